@@ -1,8 +1,10 @@
 #include "client/web/web_command.h"
 
 std::unique_ptr<JoberDesc_WebNormal> NewInterfaceCommand(const std::wstring& server,
-                                                         const wchar_t* interface_name, const wchar_t* command,
-                                                         const FromHandle& origin, WebJobCallback callback) {
+                                                         const wchar_t* interface_name,
+                                                         const wchar_t* command,
+                                                         const FromHandle& origin,
+                                                         WebJobCallback callback) {
   auto job = std::make_unique<JoberDesc_WebNormal>(std::move(callback), origin);
   job->request.command_name = command;
   job->url.base = server;
@@ -12,4 +14,3 @@ std::unique_ptr<JoberDesc_WebNormal> NewInterfaceCommand(const std::wstring& ser
   job->url.SetParam(L"CommandName", command);
   return job;
 }
-
