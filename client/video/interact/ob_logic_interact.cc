@@ -461,12 +461,22 @@ void OBLogicInteract::OnIceHangup(const ice::ICEEvent_ice_hangup* e) { StopVideo
 void OBLogicInteract::OnStunInvite(const ice::ICEEvent_stun_invite* e) {
   const std::wstring own = OwnAccount();
   std::wstring peer;
+  bool consented = false;
   {
     std::lock_guard<std::mutex> lock(sessions_mutex_);
     auto it = sessions_.find(e->id);
     if (it == sessions_.end()) return;
-    it->second.state = VideoSession::kNegotiating;
-    peer = it->second.Peer(own);
+    consented = it->second.state != VideoSession::kInvited;
+    if (consented) {
+      it->second.state = VideoSession::kNegotiating;
+      peer = it->second.Peer(own);
+    }
+  }
+  if (!consented) {
+    // The binding would give this host's addresses away, and send to
+    // addresses the other side chose, before the call was agreed.
+    LogWarnA("%s:%d\n", "OBLogicInteract::OnStunInvite", __LINE__);
+    return;
   }
   signalling_->StartStunUas(e->id, e->remote_private_ip, peer, e->port_type, e->remote_private_port,
                             e->remote_public_ip, e->remote_public_port);
@@ -537,18 +547,27 @@ void OBLogicInteract::OnRelayReply(const ice::ICEEvent_relay_reply* e) {
   std::unique_ptr<RelayLink> old_relay;
   std::unique_ptr<UdtLink> old_udt;
   FromHandle origin;
+  bool consented = false;
   {
     std::lock_guard<std::mutex> lock(sessions_mutex_);
     auto it = sessions_.find(e->id);
     if (it == sessions_.end()) return;
     VideoSession& s = it->second;
-    // Both sides may ask for the relay; a second reply naming the same
-    // relay must not open a second connection to it.
-    if (s.relay_link && s.peer_ip == e->relay_ip && s.peer_port == e->relay_port) return;
-    s.state = VideoSession::kRelay;
-    s.peer_ip = e->relay_ip;
-    s.peer_port = e->relay_port;
-    origin = s.origin;
+    consented = s.state != VideoSession::kInvited;
+    if (consented) {
+      // Both sides may ask for the relay; a second reply naming the same
+      // relay must not open a second connection to it.
+      if (s.relay_link && s.peer_ip == e->relay_ip && s.peer_port == e->relay_port) return;
+      s.state = VideoSession::kRelay;
+      s.peer_ip = e->relay_ip;
+      s.peer_port = e->relay_port;
+      origin = s.origin;
+    }
+  }
+  if (!consented) {
+    // As for the binding: no connection before the call was agreed.
+    LogWarnA("%s:%d\n", "OBLogicInteract::OnRelayReply", __LINE__);
+    return;
   }
   // The new link connects unlocked; the session, which only this thread
   // changes, swaps it in afterwards.

@@ -44,6 +44,12 @@ class MessageVideoData;
 // The peer of a session (the target of HANGUP, RELAY INVITE and RINGING)
 // is the other party on either side.
 //
+// Binding and relay tell the peer this host's addresses and send to
+// addresses the other side chose, and the server passes STUN INVITE on for
+// any invitation. They start only once the call is agreed: on the inviter's
+// side after the peer accepted, on the invited side after the user did.
+// Before that STUN INVITE and RELAY REPLY are dropped with a warning.
+//
 // An invitation nobody answers would hold the one session slot on both
 // sides for good: every later call would be refused as busy. The invited
 // side therefore answers it with a time-out after kAnswerLimitMs, and the

@@ -233,6 +233,20 @@ TEST(OBLogicInteract, DirectSessionFromInviteToDetachWithThePeerAsTarget) {
   b.logic->OnIceInvite(&invite);
   EXPECT_EQ(b.events.lines(), std::vector<std::string>{"46 inv-1 Alice 0"});
 
+  // Before an answer no address leaves either side: a binding or relay the
+  // server starts now is dropped, and the invitation stays as it was.
+  ice::ICEEvent_stun_invite stun_invite;
+  stun_invite.id = L"inv-1";
+  b.logic->OnStunInvite(&stun_invite);
+  const auto early_relay = RelayAt(L"inv-1", 9);
+  b.logic->OnRelayReply(early_relay.get());
+  a.logic->OnRelayReply(early_relay.get());
+  EXPECT_EQ(b.signalling->Count("StartStunUas inv-1 alice"), 0u);
+  for (Side* side : {&a, &b}) {
+    EXPECT_EQ(side->logic->SessionStateForTesting(L"inv-1"), VideoSession::kInvited);
+    EXPECT_EQ(side->logic->SessionForTesting(L"inv-1")->relay_link, nullptr);
+  }
+
   // Bob accepts (twice: the second answer is ignored).
   b.logic->ReplyVideoInvite(L"inv-1", 0, game_b);
   b.logic->ReplyVideoInvite(L"inv-1", 1, game_b);
@@ -247,8 +261,6 @@ TEST(OBLogicInteract, DirectSessionFromInviteToDetachWithThePeerAsTarget) {
   EXPECT_EQ(a.signalling->Count("StartStunUac bob inv-1"), 1u);
 
   // The binding: Bob's side aims at Alice, not at itself.
-  ice::ICEEvent_stun_invite stun_invite;
-  stun_invite.id = L"inv-1";
   b.logic->OnStunInvite(&stun_invite);
   EXPECT_EQ(b.signalling->Count("StartStunUas inv-1 alice"), 1u);
   EXPECT_EQ(b.logic->SessionStateForTesting(L"inv-1"), 1);
