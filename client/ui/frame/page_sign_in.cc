@@ -29,9 +29,10 @@ bool RemoveSecret(Json::Value* value) {
 
 std::wstring SignInTextForPage(const std::wstring& reply) {
   Json::Value root;
-  if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply), &root)) {
-    return reply.find(L"CipherPassword") == std::wstring::npos ? reply : std::wstring();
-  }
+  // What this parser cannot read a page's parser may still read, secret
+  // included (under an escaped name, say): such a reply gives the page
+  // nothing, as an empty one does.
+  if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply), &root)) return std::wstring();
   // Left as it came when there is nothing to take out.
   if (!RemoveSecret(&root)) return reply;
   Json::StreamWriterBuilder writer;

@@ -4,6 +4,6 @@
 
 // The sign-in reply as a page may see it: every "CipherPassword" member,
 // at any depth, taken out (the session stays; the page works with it).
-// A reply that cannot be read as JSON is passed on only when it does not
-// name the member at all; otherwise nothing is.
+// Of a reply that cannot be read as JSON the page gets nothing (an empty
+// text).
 std::wstring SignInTextForPage(const std::wstring& reply);

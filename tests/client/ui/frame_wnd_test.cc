@@ -315,6 +315,19 @@ TEST(FrameWnd, TheSiteAndForeignPagesGetNothingOfTheUser) {
     EXPECT_EQ(std::wstring::npos, call.args.at(0).find(L"cipher-9"));
     EXPECT_EQ(std::wstring::npos, call.args.at(0).find(L"CipherPassword"));
   }
+  // A reply the client cannot read gives the page nothing of it (a page's
+  // own parser may read more); escaped names of the member go as well.
+  const std::pair<const wchar_t*, const wchar_t*> odd_replies[] = {
+      {LR"({"Data":{"Cipher\u0050assword":"cipher-7"},"x":"\ud800"})", L""},
+      {LR"({"Data":{"\u0043ipher\u0050assword":"cipher-7","Sess":"s-2"}})", L"s-2"}};
+  for (const auto& [odd, kept] : odd_replies) {
+    payload::SEVENT_RESPONSE_UserLogin odd_login(kFrame, odd, true, L"demo", false);
+    f.services.events.FireEvent(&odd_login);
+    const std::wstring given = page.CallsOf("UserLogin").back().args.at(0);
+    EXPECT_EQ(std::wstring::npos, given.find(L"cipher-7")) << odd;
+    EXPECT_EQ(*kept == 0, given.empty()) << odd;
+    EXPECT_NE(std::wstring::npos, given.find(kept)) << odd;
+  }
   EXPECT_TRUE(page.SimulateExternalCall("CB_SetKnow", {L"true"}));
   EXPECT_EQ(L"1", f.services.config[L"root.user.knowstatus"]);
 
@@ -361,11 +374,12 @@ TEST(FrameWnd, TheSiteAndForeignPagesGetNothingOfTheUser) {
 
   // Closed, back on the local page: the sign-in comes again, still
   // without the cipher password.
+  const size_t sign_ins = page.CallsOf("UserLogin").size();
   EXPECT_TRUE(page.SimulateExternalCall("CB_CloseAction", {}));
   EXPECT_EQ(f.frame->LocalPageUrl(), page.navigations.back());
   page.FinishLoad(L"Ombrix default");
   EXPECT_TRUE(page.SimulateExternalCall("CB_OnLoad", {L"", L"default"}));
-  ASSERT_EQ(3u, page.CallsOf("UserLogin").size());
+  ASSERT_EQ(sign_ins + 1, page.CallsOf("UserLogin").size());
   EXPECT_EQ(std::wstring::npos, page.CallsOf("UserLogin").back().args.at(0).find(L"cipher-9"));
   EXPECT_FALSE(f.frame->site_shown());
   EXPECT_TRUE(page.SimulateExternalCall("CB_ResetFansCount", {}));
