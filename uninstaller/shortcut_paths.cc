@@ -63,5 +63,9 @@ std::string ShortcutPathToRemove(ShortcutKind kind, const std::string& value, st
     *reason = "not a desktop entry file";
     return "";
   }
+  if (!IsNamedForTheProduct(name)) {
+    *reason = "not named for this product";
+    return "";
+  }
   return path;
 }

@@ -9,8 +9,8 @@
 //   start menu: a file or folder named for the product (its name holds
 //     "Ombrix" in any letter case, or "翎岚") inside the user's
 //     applications folder ($XDG_DATA_HOME/applications);
-//   desktop: a ".desktop" file (or a link) directly in the user's desktop
-//     folder.
+//   desktop: a ".desktop" file (or a link) named for the product directly
+//     in the user's desktop folder.
 // Whatever the value says, "/", the home folder, its parents and the
 // system's folders are never taken (see brx::util::IsProtectedFolder).
 enum class ShortcutKind { kStartMenu, kDesktop };

@@ -68,8 +68,8 @@ TEST(ShortcutPathTest, OnlyTheProductsOwnEntriesInItsOwnFoldersAreAccepted) {
   for (const std::string& value : {std::string("/."), std::string("//"), std::string("/usr/.."),
                                    apps + "/Other", apps + "/..", std::string("relative/Ombrix")})
     EXPECT_EQ(ShortcutPathToRemove(ShortcutKind::kStartMenu, value, &reason), "") << value;
-  for (const std::string& value :
-       {std::string("/."), desktop + "/notes.txt", desktop + "/sub/x.desktop"})
+  for (const std::string& value : {std::string("/."), desktop + "/notes.txt",
+                                   desktop + "/sub/x.desktop", desktop + "/browser.desktop"})
     EXPECT_EQ(ShortcutPathToRemove(ShortcutKind::kDesktop, value, &reason), "") << value;
 }
 
