@@ -186,8 +186,8 @@ void OBLogicGameCommand::OnAttach(ConnectionId connection, const uint8_t* messag
   brx::util::LoadEditionLibrary();
   if (!brx::util::GetEditionInstallHook() && attach.game_id != config_.games().GetCurrentGameId()) {
     // Another game's hook library: closed the normal way, so its record
-    // goes (without a detach event: it never attached) and the name is
-    // served again.
+    // goes (with a detach that names no game: it never attached) and the
+    // name is served again.
     DisconnectPipe(connection);
     return;
   }
@@ -215,12 +215,8 @@ void OBLogicGameCommand::OnDetach(ConnectionId connection, const uint8_t*, uint3
     std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
     auto it = clients_.find(connection);
     if (it == clients_.end()) return;
-    if (it->second.game_name.empty()) {
-      // Never attached (or turned away for another game's id): no game has
-      // left, and the detach event's handlers may end the client with it.
-      clients_.erase(it);
-      return;
-    }
+    // Empty for a connection that never attached (or was turned away for
+    // another game's id): its handlers tell that from a game that left.
     game_name = it->second.game_name;
   }
   LogWarn(L"%ls:%d:game %ls left, IPC=0x%x\n", L"OBLogicGameCommand::OnDetach", __LINE__,

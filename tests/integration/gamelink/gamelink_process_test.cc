@@ -147,7 +147,7 @@ TEST_F(GameLinkProcessTest, FiveGamesBusyNamesBrokenAndShortLivedGames) {
   EXPECT_TRUE(WaitUntil([&] { return after.Connect() != 0; }, kWait));
 }
 
-TEST_F(GameLinkExitWithGameTest, GamesThatNeverAttachLeaveWithoutADetachAndTheNameIsServedAgain) {
+TEST_F(GameLinkExitWithGameTest, GamesThatNeverAttachDetachUnnamedKeepTheClientAndFreeTheName) {
   // Set-up's probe already connected and left without attaching.
   GameSimulator wrong(OtherGame());
   ASSERT_NE(wrong.Connect(), 0);
@@ -163,10 +163,11 @@ TEST_F(GameLinkExitWithGameTest, GamesThatNeverAttachLeaveWithoutADetachAndTheNa
   ASSERT_TRUE(WaitUntil([&] { return right.ConnectTo(name); }, kWait));
   ASSERT_TRUE(right.Attach("other"));
   // Once this handshake is answered, the detaches of the three games that
-  // left before it have been handled: none of them fired the detach event,
-  // which would end a client that exits with its game.
+  // left before it have been handled: each fired the detach event without
+  // a game name, and none ended the client that exits with its game.
   EXPECT_EQ(ReadHandshake(right), kHandshake);
-  EXPECT_EQ(Count(host_.Log(), " left, IPC="), 0u) << host_.Log();
+  EXPECT_EQ(Count(host_.Log(), "game  left, IPC="), 3u) << host_.Log();
+  EXPECT_EQ(Count(host_.Log(), " left, IPC="), 3u) << host_.Log();
   EXPECT_FALSE(host_.HasExited());
 }
 

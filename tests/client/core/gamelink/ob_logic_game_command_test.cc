@@ -186,25 +186,26 @@ TEST_F(GameLinkTest, NotAttachedLogLineIsWrittenWithTheClientTableFree) {
   EXPECT_TRUE(table_free[0]);
 }
 
-TEST_F(GameLinkTest, AnotherGamesAttachIsClosedWithoutAReplyOrDetachAndTheNameIsServedAgain) {
+TEST_F(GameLinkTest,
+       AnotherGamesAttachIsClosedWithoutAReplyDetachesUnnamedAndTheNameIsServedAgain) {
   GuiThread gui(*folder_);
   GameSimulator wrong(Suffix(L"g1"));
   ASSERT_EQ(wrong.Connect(), 1);
   ASSERT_TRUE(wrong.Attach("g2"));
   EXPECT_FALSE(wrong.Receive(kWait));  // closed, nothing sent
   EXPECT_TRUE(wrong.WaitDisconnected(kWait));
-  // The record goes, but a game that never attached has nothing to
-  // detach: no SEVENT_GAME_DETACH, whose handlers may end the client.
+  // The record goes with one SEVENT_GAME_DETACH that names no game.
   ASSERT_TRUE(WaitUntil([&] { return gui.ClientCount() == 0; }));
-  EXPECT_TRUE(gui.Detaches().empty());
+  ASSERT_EQ(gui.Detaches().size(), 1u);
+  EXPECT_EQ(gui.Detaches()[0].first, L"");
   // Name 1 is served again.
   GameSimulator right(Suffix(L"g1"));
   ASSERT_TRUE(WaitUntil([&] { return right.ConnectTo(1); }));
   AttachAndDrain(right, "g1");
-  EXPECT_TRUE(gui.Detaches().empty());
+  EXPECT_EQ(gui.Detaches().size(), 1u);
 }
 
-TEST_F(GameLinkTest, GameThatNeverAttachesIsServedAndLeavesWithoutADetachEvent) {
+TEST_F(GameLinkTest, GameThatNeverAttachesIsServedAndLeavesWithOneUnnamedDetachEvent) {
   GuiThread gui(*folder_);
   GameSimulator sim(Suffix(L"g1"));
   ASSERT_EQ(sim.Connect(), 1);
@@ -223,13 +224,14 @@ TEST_F(GameLinkTest, GameThatNeverAttachesIsServedAndLeavesWithoutADetachEvent) 
     EXPECT_EQ(s.GetClientGameName(connection), L"other");
     EXPECT_FALSE(s.SendToClient(connection, COBMSG_S2C_CONFIGOK()));
   });
-  EXPECT_TRUE(gui.Detaches().empty());
+  ASSERT_EQ(gui.Detaches().size(), 1u);
+  EXPECT_EQ(gui.Detaches()[0], (std::pair<std::wstring, int32_t>{L"", int32_t(connection)}));
   GameSimulator next(Suffix(L"g1"));
   ASSERT_TRUE(WaitUntil([&] { return next.ConnectTo(1); }));
   AttachAndDrain(next, "g1");
   next.Close();
-  ASSERT_TRUE(WaitUntil([&] { return gui.Detaches().size() == 1; }));
-  EXPECT_EQ(gui.Detaches()[0].first, L"g1");  // an attached game does detach
+  ASSERT_TRUE(WaitUntil([&] { return gui.Detaches().size() == 2; }));
+  EXPECT_EQ(gui.Detaches()[1].first, L"g1");  // an attached game detaches by its name
 }
 
 TEST_F(GameLinkTest, FiveGamesAttachAtOnceAndASixthFindsEveryNameBusyUntilOneLeaves) {
@@ -307,7 +309,9 @@ TEST_F(GameLinkTest, ConnectionsThatNeverAttachAreClosedAfterTheLimitAndTheirNam
   ASSERT_TRUE(game.ConnectAndAttach("g1", kWait));
   ASSERT_TRUE(game.Receive(kWait));  // served: the handshake comes
   ASSERT_TRUE(WaitUntil([&] { return gui.ClientCount() == 1; }));
-  EXPECT_TRUE(gui.Detaches().empty());  // none of them was a game that left
+  // Each went with one detach that names no game.
+  EXPECT_EQ(gui.Detaches().size(), 5u);
+  for (const auto& [name, connection] : gui.Detaches()) EXPECT_EQ(name, L"") << connection;
   // An attached game outlives the limit.
   GameSimulator other(Suffix(L"g1"));
   ASSERT_NE(other.Connect(), 0);
