@@ -26,7 +26,8 @@ class ExternalHandler {
 // under `trusted_prefixes` ("file:///opt/x/html/") get every method, and
 // they alone are reached by CallFunction; pages under `limited_prefixes`
 // ("http://site.example/") get only `limited_methods`. Any other page, and
-// any frame inside a page, gets no window.external.
+// any frame inside a page, gets no window.external. A local page is judged
+// by the file it loads (PageTrusted in page_trust.h).
 struct ExternalAccess {
   std::vector<std::string> trusted_prefixes;
   std::vector<std::string> limited_prefixes;

@@ -109,6 +109,8 @@ bool COBUpdateUserImageDlg::EnsureBrowser() {
   std::string folder = uilib::FileUrl(
       brx::util::WideToUtf8(setup_.program_dir + L"/OBPaint/" + setup_.game_id + L"/"));
   browser_->SetExternal(this, {folder});
+  // Nor does its view go anywhere else.
+  browser_->SetNavigationPolicy({folder}, nullptr);
   browser_->Navigate(brx::util::Utf8ToWide(PageUrl()));
   return true;
 }

@@ -43,6 +43,8 @@ bool MiniUserCard::CreateMiniCard(uilib::HWND main_window, uilib::BrowserHost* m
   if (browser_) {
     std::string page = uilib::FileUrl(brx::util::WideToUtf8(program_dir) + "/html/ucard.htm");
     browser_->SetExternal(this, {page});
+    // The card shows its page and nothing else.
+    browser_->SetNavigationPolicy({page}, nullptr);
     browser_->Navigate(brx::util::Utf8ToWide(page));
   }
   return true;

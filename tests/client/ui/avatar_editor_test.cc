@@ -306,6 +306,8 @@ TEST(AvatarEditorTest, OnlyTheEditorsOwnFolderReachesTheClient) {
                           uilib::FileUrl(f.dir.Sub("OBPaint/otherx/AvatarEditor.html"))}) {
     f.page->Navigate(brx::util::Utf8ToWide(url));
     EXPECT_FALSE(f.MovieCall(Invoke(L"CB_RoleAvatarReady"))) << url;
+    // Nor does the editor's view go there.
+    EXPECT_NE(uilib::NavigationVerdict::kFollow, f.page->SimulateLinkClick(url)) << url;
   }
   EXPECT_TRUE(f.KeysSent().empty());
 }

@@ -105,6 +105,9 @@ TEST(MiniUserCard, PlacementBesideTheMainWindowAndItsShape) {
   EXPECT_FALSE(f.Visible());
   EXPECT_TRUE(f.card->pinned());
   EXPECT_FALSE(f.card_page->SimulateExternalCall("CB_SendHttpRequest", {L"a", L"b", L"c", L"d"}));
+  // Its view stays on the card page.
+  EXPECT_EQ(uilib::NavigationVerdict::kRefuse,
+            f.card_page->SimulateLinkClick("file:///opt/ombrix/html/Default.html"));
 }
 
 TEST(MiniUserCard, KeptOnTheScreen) {

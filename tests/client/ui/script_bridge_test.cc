@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/client/ui/fake_browser_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/web_standin.h"
+#include "uilib/winsys/page_trust.h"
 
 namespace ombrix::test {
 namespace {
@@ -144,6 +146,16 @@ TEST(ScriptBridge, ExternalOnlyForAllowedPages) {
   EXPECT_TRUE(uilib::UrlAllowed("http://site.example/a", {"http://site.example/"}));
   EXPECT_FALSE(uilib::UrlAllowed("http://site.example.evil/a", {"http://site.example/"}));
   EXPECT_EQ("file:///opt/a%20b/%E4%B8%AD/html", uilib::FileUrl("/opt/a b/中/html"));
+  // A local page by the file it loads: the very file a file prefix names
+  // (not one named alike), never a decoded NUL; shown by its own address.
+  TempDir dir;
+  std::filesystem::create_directories(dir.Sub("html"));
+  for (const char* name : {"html/ucard.htm", "html/ucard.html"}) WriteFile(dir.Sub(name), "x");
+  const std::string html = uilib::FileUrl(std::filesystem::canonical(dir.Sub("html")).string());
+  EXPECT_TRUE(uilib::PageTrusted(html + "/ucard.htm?n=1", {html + "/ucard.htm"}));
+  EXPECT_FALSE(uilib::PageTrusted(html + "/ucard.html", {html + "/ucard.htm"}));
+  EXPECT_FALSE(uilib::PageTrusted(html + "/ucard.htm%00.txt", {html + "/"}));
+  EXPECT_EQ(html + "/ucard.htm?n=1", uilib::RealLocalPageUrl(html + "/x/..%2Fucard.htm?n=1"));
 
   // Where a view kept on the local folder and the site goes.
   using uilib::NavigationVerdict;

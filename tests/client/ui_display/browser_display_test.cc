@@ -115,6 +115,7 @@ window.addEventListener("load", function () {
   var has = !!(window.external && window.external.CB_OnLoad) || !!window.webkit.messageHandlers.obExternal;
   try { window.webkit.messageHandlers.obExternal.postMessage({t: "guess", n: "CB_OnLoad", a: ["x", "default"]}); }
   catch (e) {}
+  if (window.external && window.external.CB_OnLoad) window.external.CB_OnLoad("outside", "x");
   document.title = has && window.external && window.external.CB_OnLoad ? "has external" : "no external";
 });
 </script></head><body>outside</body></html>)";
@@ -172,15 +173,24 @@ TEST(BrowserDisplayTest, BridgeRoundTripAndAllowList) {
   ASSERT_TRUE(RunUntil([&] { return answered; }));
   EXPECT_FALSE(found);
 
-  // Outside the allowed folder, local or remote.
+  // Outside the allowed folder, local or remote, also where the address
+  // reads as inside it but the file it loads is not (escaped slashes, a
+  // link out of the folder).
+  std::filesystem::create_symlink(dir.path() + "/other/page.html", html + "/link.html");
+  const std::string inside = uilib::FileUrl(html);
   size_t before = recorder.calls.size();
   for (std::string url :
-       {uilib::FileUrl(dir.path() + "/other/page.html"), web.base_url() + "/page.html"}) {
+       {uilib::FileUrl(dir.path() + "/other/page.html"), web.base_url() + "/page.html",
+        inside + "/..%2Fother%2Fpage.html", inside + "/..%2fother%2fpage.html",
+        inside + "/x/..%2F..%2Fother%2Fpage.html", inside + "/link.html"}) {
     SCOPED_TRACE(url);
+    b.host->Navigate(L"about:blank");
+    ASSERT_TRUE(RunUntil(
+        [&] { return b.host->IsLoadComplete() && b.host->CurrentUrl() == L"about:blank"; }));
     b.host->Navigate(brx::util::Utf8ToWide(url));
     ASSERT_TRUE(RunUntil([&] {
-      return b.host->IsLoadComplete() && b.host->LocationName() != L"start" &&
-             b.host->LocationName() != L"page.html";
+      return b.host->IsLoadComplete() && (b.host->LocationName() == L"no external" ||
+                                          b.host->LocationName() == L"has external");
     }));
     EXPECT_EQ(L"no external", b.host->LocationName());
     // The client's calls do not reach it either.

@@ -7,6 +7,7 @@
 #include "runtime/logmaker/log.h"
 #include "uilib/backend/gtk/webkit_browser_host.h"
 #include "uilib/backend/gtk/webview_module.h"
+#include "uilib/winsys/page_trust.h"
 
 #ifdef OMBRIX_WEBVIEW_LINKED
 // The sanitizer build has the view inside the library (see CMakeLists.txt).
@@ -19,7 +20,11 @@ namespace {
 
 void LogLine(const char* line) { LogWarnA("%s\n", line); }
 
-const WebViewModuleHost kHost{&LogLine, &UrlAllowed, &DecideNavigation};
+const WebViewModuleHost kHost{.log_warning = &LogLine,
+                              .url_allowed = &UrlAllowed,
+                              .page_trusted = &PageTrusted,
+                              .real_local_page_url = &RealLocalPageUrl,
+                              .decide_navigation = &DecideNavigation};
 
 #ifdef OMBRIX_WEBVIEW_LINKED
 WebViewFactory Factory() { return &OmbrixCreateWebView; }

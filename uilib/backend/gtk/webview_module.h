@@ -16,7 +16,11 @@ namespace uilib {
 struct WebViewModuleHost {
   // One log line, without its line end.
   void (*log_warning)(const char* line);
+  // By the text of the address (UrlAllowed).
   bool (*url_allowed)(const std::string& url, const std::vector<std::string>& prefixes);
+  // By the file a local page loads (uilib/winsys/page_trust.h).
+  bool (*page_trusted)(const std::string& url, const std::vector<std::string>& prefixes);
+  std::string (*real_local_page_url)(const std::string& url);
   NavigationVerdict (*decide_navigation)(const NavigationRequest& request,
                                          const std::vector<std::string>& stay);
 };

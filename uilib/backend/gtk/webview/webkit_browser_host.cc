@@ -37,6 +37,12 @@ bool Allowed(const std::string& url, const std::vector<std::string>& prefixes) {
   return g_host->url_allowed(url, prefixes);
 }
 
+// Whether a page gets what its prefixes grant: a local page by the file
+// it loads, not by the text of its address.
+bool Trusted(const std::string& url, const std::vector<std::string>& prefixes) {
+  return g_host->page_trusted(url, prefixes);
+}
+
 NavigationVerdict Decide(const NavigationRequest& request, const std::vector<std::string>& stay) {
   return g_host->decide_navigation(request, stay);
 }
@@ -215,7 +221,7 @@ class WebKitBrowserHost : public BrowserHost {
     // Only a trusted page is called: judged here, and again inside the page
     // before the arguments are read there, for the view may have moved on
     // to another page by the time the call arrives.
-    if (!Allowed(Uri(), access_.trusted_prefixes)) return false;
+    if (!Trusted(Uri(), access_.trusted_prefixes)) return false;
     // The texts travel as one JSON value that the page parses: nothing of
     // them is ever read as script.
     std::vector<std::string> texts;
@@ -396,9 +402,43 @@ class WebKitBrowserHost : public BrowserHost {
                                    : PageCallResult::kFailed);
   }
 
+  // True when `url` reads as one of the pages this view grants something
+  // or stays on, but the file it loads is not that page.
+  bool ReadsAsOursOnly(const std::string& url) const {
+    for (const auto* prefixes : {&access_.trusted_prefixes, &access_.limited_prefixes, &stay_}) {
+      if (Allowed(url, *prefixes) && !Trusted(url, *prefixes)) return true;
+    }
+    return false;
+  }
+
+  // The window.external script, the page's own checks and the navigation
+  // policy go by the text of the address; so a top page whose address
+  // reads as ours while its file is not (escaped slashes, a link out of
+  // the folder) is shown under the address of the file it is, where all of
+  // them see a foreign page, or not at all.
+  static gboolean OnResponse(WebKitWebView* view, WebKitResponsePolicyDecision* decision,
+                             WebKitBrowserHost* self) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    std::string url = uri != nullptr ? uri : "";
+    if (!self->ReadsAsOursOnly(url)) return FALSE;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    std::string real = g_host->real_local_page_url(url);
+    if (real.empty() || real == url) {
+      LogWarning("browser: a local page that is no file of ours was refused");
+      return TRUE;
+    }
+    LogWarning("browser: a local page is shown under the address of its own file");
+    webkit_web_view_load_uri(view, real.c_str());
+    return TRUE;
+  }
+
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<WebKitBrowserHost*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+      return OnResponse(view, WEBKIT_RESPONSE_POLICY_DECISION(decision), self);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
       return FALSE;
@@ -438,9 +478,9 @@ class WebKitBrowserHost : public BrowserHost {
     std::string name = Property(value, "n");
     const ExternalAccess& access = self->access_;
     if (token == self->trusted_token_) {
-      if (!Allowed(self->Uri(), access.trusted_prefixes)) return;
+      if (!Trusted(self->Uri(), access.trusted_prefixes)) return;
     } else if (token == self->limited_token_) {
-      if (!Allowed(self->Uri(), access.limited_prefixes)) return;
+      if (!Trusted(self->Uri(), access.limited_prefixes)) return;
       if (std::find(access.limited_methods.begin(), access.limited_methods.end(), name) ==
           access.limited_methods.end())
         return;
