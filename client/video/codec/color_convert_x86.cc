@@ -16,6 +16,9 @@
 // then runs the same per-lane steps as the SSSE3 code, whose unpacking and
 // packing keep the pixels in order within each lane.
 //
+// The loops over the three channels are unrolled whole (the pragmas), so
+// that -O2 builds keep every shuffle mask in a register as -O3 ones do.
+//
 // Decoding's chroma terms ((c - 128) * k) >> 8 need more than 16 bits, so
 // they are taken as the high half of (c - 128) * 256 times k: the same
 // floor, in one multiply.
@@ -77,6 +80,7 @@ OMBRIX_SSSE3 inline __m128i Load128(const uint8_t* p) {
 OMBRIX_SSSE3 inline Channels128 Split16(const uint8_t* bgr) {
   const __m128i part[3] = {Load128(bgr), Load128(bgr + 16), Load128(bgr + 32)};
   Channels128 out;
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     out.c[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(part[0], Mask128(kSplit[c][0])),
                                          _mm_shuffle_epi8(part[1], Mask128(kSplit[c][1]))),
@@ -86,6 +90,7 @@ OMBRIX_SSSE3 inline Channels128 Split16(const uint8_t* bgr) {
 }
 
 OMBRIX_SSSE3 inline void Join16(const Channels128& in, uint8_t* bgr) {
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     const __m128i part = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in.c[0], Mask128(kJoin[0][k])),
                                                    _mm_shuffle_epi8(in.c[1], Mask128(kJoin[1][k]))),
@@ -152,6 +157,7 @@ OMBRIX_SSSE3 inline Terms128 Terms16(const uint8_t* u, const uint8_t* v) {
       _mm_mulhi_epi16(cv, _mm_set1_epi16(359)),
   };
   Terms128 out;
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     out.lo[c] = _mm_unpacklo_epi16(t[c], t[c]);
     out.hi[c] = _mm_unpackhi_epi16(t[c], t[c]);
@@ -192,6 +198,7 @@ OMBRIX_AVX2 inline Channels256 Split32(const uint8_t* bgr) {
   const __m256i part[3] = {LoadLanes(bgr, bgr + 48), LoadLanes(bgr + 16, bgr + 64),
                            LoadLanes(bgr + 32, bgr + 80)};
   Channels256 out;
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     out.c[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(part[0], Mask256(kSplit[c][0])),
                                                _mm256_shuffle_epi8(part[1], Mask256(kSplit[c][1]))),
@@ -202,6 +209,7 @@ OMBRIX_AVX2 inline Channels256 Split32(const uint8_t* bgr) {
 
 OMBRIX_AVX2 inline void Join32(const Channels256& in, uint8_t* bgr) {
   __m256i part[3];
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     part[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(in.c[0], Mask256(kJoin[0][k])),
                                               _mm256_shuffle_epi8(in.c[1], Mask256(kJoin[1][k]))),
@@ -269,6 +277,7 @@ OMBRIX_AVX2 inline Terms256 Terms32(const uint8_t* u, const uint8_t* v) {
       _mm256_mulhi_epi16(cv, _mm256_set1_epi16(359)),
   };
   Terms256 out;
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     out.lo[c] = _mm256_unpacklo_epi16(t[c], t[c]);
     out.hi[c] = _mm256_unpackhi_epi16(t[c], t[c]);
