@@ -20,8 +20,9 @@
 //
 // Worker: "per frame" pushes one frame and waits for its output, the whole
 // hand-off (copy, queue, wake, convert, codec, copy, wake); "pipelined"
-// pushes each frame as soon as the worker took the one before, as a
-// session's steady stream does, total time over the frames.
+// keeps the worker busy, as a session's steady stream does, and takes the
+// total time over the frames: the encoder always finds the next picture
+// waiting, the decoder gets each packet as soon as it took the one before.
 //
 // With --one-core the whole process (worker threads included) runs on the
 // CPU it started on; without it the worker's hand-offs also pay for waking
@@ -162,9 +163,11 @@ void WorkerRound(const Material& m, Series* s) {
     s->encoded_bytes = enc_wait.bytes();
   }
 
-  // Pipelined. A frame pushed while another still waits would push it out
-  // (or, when decoding, cost its picture), so each waits for the queue to
-  // empty. The first frame opens the codec and is left out.
+  // Pipelined; the first frame opens the codec and is left out. The
+  // encoder's queue holds two pictures, so the game keeps one waiting
+  // while one is coded: each push waits (asleep) for the frame two before
+  // it, and none is dropped. A decoder with a frame waiting would let the
+  // picture before it go, so each packet waits for the queue to empty.
   auto when_taken = [](VideoEnDecoder& codec) {
     while (codec.queued_frames() != 0) std::this_thread::yield();
   };
@@ -178,11 +181,15 @@ void WorkerRound(const Material& m, Series* s) {
   enc_wait.WaitFor(1);
   auto t0 = Clock::now();
   for (int n = 1; n < n_frames; ++n) {
-    when_taken(*encoder);
+    if (n >= 3) enc_wait.WaitFor(n - 1);
     encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[n].data(), static_cast<uint32_t>(m.bgr[n].size()));
   }
   enc_wait.WaitFor(n_frames);
   s->encode_piped.push_back(Ms(Clock::now() - t0) / (n_frames - 1));
+  if (encoder->dropped_frames() != 0) {
+    std::fprintf(stderr, "video_codec: the pipelined encoder dropped frames\n");
+    std::exit(1);
+  }
   decoder->PushFrame(1, kFps, m.w, m.h, m.packets[0].data(),
                      static_cast<uint32_t>(m.packets[0].size()));
   dec_wait.WaitFor(1);
