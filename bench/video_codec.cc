@@ -18,8 +18,8 @@
 // are medians over every frame of every round, the first frame of each
 // run (codec set-up, key frame) left out.
 //
-// Worker: "per frame" pushes one frame and waits for its output, the whole
-// hand-off (copy, queue, wake, convert, codec, copy, wake); "pipelined"
+// Worker: "per frame" pushes one frame and times it until its output is
+// handed over (copy, queue, wake, convert, codec, copy); "pipelined"
 // keeps the worker busy, as a session's steady stream does, and takes the
 // total time over the frames: the encoder always finds the next picture
 // waiting, the decoder gets each packet as soon as it took the one before.
@@ -45,10 +45,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_stats.h"
@@ -96,22 +96,43 @@ struct Material {
   std::vector<std::vector<uint8_t>> bgr, i420, packets;
 };
 
+// Each output is taken and freed on the worker's thread as it comes, as a
+// session's handler takes it there and sends it on (to the peer or the
+// game) without waking another thread; a frame's time ends there, so the
+// benchmark's own wake-up of its waiting thread is not counted.
 class Waiter : public VideoEnDecoder::VEDWatcher {
  public:
-  // With a codec set, each output is taken as it comes, as a session
-  // does (its queue holds only a few), and freed.
   void set_drain(VideoEnDecoder* codec) { drain_ = codec; }
+  // Called on the worker's thread with the count of outputs so far, after
+  // each one, as a link's receive thread hands over the next frame.
+  void set_next(std::function<void(int)> next) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    next_ = std::move(next);
+  }
   void OnVideoOutput(const std::wstring&) override {
     std::deque<std::unique_ptr<CodecFrame>> out;
-    if (drain_ != nullptr) drain_->TakeOutput(&out);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& f : out) bytes_ += f->size;
-    ++ready_;
+    drain_->TakeOutput(&out);
+    size_t bytes = 0;
+    for (const auto& f : out) bytes += f->size;
+    out.clear();
+    const Clock::time_point now = Clock::now();
+    std::function<void(int)> next;
+    int ready = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bytes_ += bytes;
+      ready = ++ready_;
+      delivered_ = now;
+      next = next_;
+    }
     cv_.notify_all();
+    if (next) next(ready);
   }
-  void WaitFor(int count) {
+  // When the `count`th output was handed over.
+  Clock::time_point WaitFor(int count) {
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait(lock, [&] { return ready_ >= count; });
+    return delivered_;
   }
   size_t bytes() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -124,6 +145,8 @@ class Waiter : public VideoEnDecoder::VEDWatcher {
   std::condition_variable cv_;
   int ready_ = 0;
   size_t bytes_ = 0;
+  Clock::time_point delivered_;
+  std::function<void(int)> next_;
 };
 
 struct Series {
@@ -148,15 +171,13 @@ void WorkerRound(const Material& m, Series* s) {
       const auto t0 = Clock::now();
       encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[n].data(),
                          static_cast<uint32_t>(m.bgr[n].size()));
-      enc_wait.WaitFor(static_cast<int>(n) + 1);
-      enc_ms.push_back(Ms(Clock::now() - t0));
+      enc_ms.push_back(Ms(enc_wait.WaitFor(static_cast<int>(n) + 1) - t0));
     }
     for (size_t n = 0; n < m.packets.size(); ++n) {
       const auto t0 = Clock::now();
       decoder->PushFrame(n == 0, kFps, m.w, m.h, m.packets[n].data(),
                          static_cast<uint32_t>(m.packets[n].size()));
-      dec_wait.WaitFor(static_cast<int>(n) + 1);
-      dec_ms.push_back(Ms(Clock::now() - t0));
+      dec_ms.push_back(Ms(dec_wait.WaitFor(static_cast<int>(n) + 1) - t0));
     }
     AddSteady(enc_ms, &s->encode);
     AddSteady(dec_ms, &s->decode);
@@ -167,10 +188,8 @@ void WorkerRound(const Material& m, Series* s) {
   // encoder's queue holds two pictures, so the game keeps one waiting
   // while one is coded: each push waits (asleep) for the frame two before
   // it, and none is dropped. A decoder with a frame waiting would let the
-  // picture before it go, so each packet waits for the queue to empty.
-  auto when_taken = [](VideoEnDecoder& codec) {
-    while (codec.queued_frames() != 0) std::this_thread::yield();
-  };
+  // picture before it go, so each packet is handed over right after the
+  // picture before it, from the worker's own thread.
   Waiter enc_wait, dec_wait;
   auto encoder = NewVideoEnDecoder(kCodecTypeWebM, &enc_wait, L"bench", true);
   auto decoder = NewVideoEnDecoder(kCodecTypeWebM, &dec_wait, L"bench", false);
@@ -184,8 +203,7 @@ void WorkerRound(const Material& m, Series* s) {
     if (n >= 3) enc_wait.WaitFor(n - 1);
     encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[n].data(), static_cast<uint32_t>(m.bgr[n].size()));
   }
-  enc_wait.WaitFor(n_frames);
-  s->encode_piped.push_back(Ms(Clock::now() - t0) / (n_frames - 1));
+  s->encode_piped.push_back(Ms(enc_wait.WaitFor(n_frames) - t0) / (n_frames - 1));
   if (encoder->dropped_frames() != 0) {
     std::fprintf(stderr, "video_codec: the pipelined encoder dropped frames\n");
     std::exit(1);
@@ -193,14 +211,15 @@ void WorkerRound(const Material& m, Series* s) {
   decoder->PushFrame(1, kFps, m.w, m.h, m.packets[0].data(),
                      static_cast<uint32_t>(m.packets[0].size()));
   dec_wait.WaitFor(1);
+  dec_wait.set_next([&](int ready) {
+    if (ready < n_frames)
+      decoder->PushFrame(0, kFps, m.w, m.h, m.packets[ready].data(),
+                         static_cast<uint32_t>(m.packets[ready].size()));
+  });
   t0 = Clock::now();
-  for (int n = 1; n < n_frames; ++n) {
-    when_taken(*decoder);
-    decoder->PushFrame(0, kFps, m.w, m.h, m.packets[n].data(),
-                       static_cast<uint32_t>(m.packets[n].size()));
-  }
-  dec_wait.WaitFor(n_frames);
-  s->decode_piped.push_back(Ms(Clock::now() - t0) / (n_frames - 1));
+  decoder->PushFrame(0, kFps, m.w, m.h, m.packets[1].data(),
+                     static_cast<uint32_t>(m.packets[1].size()));
+  s->decode_piped.push_back(Ms(dec_wait.WaitFor(n_frames) - t0) / (n_frames - 1));
 }
 
 struct DirectCodec {
