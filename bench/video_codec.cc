@@ -1,22 +1,37 @@
-// The codec worker against libvpx driven directly, per frame, at 320x240,
-// 640x480 and 1280x720, with the colour conversion measured apart and the
-// command-line tools (vpxenc --rt, vpxdec) on the same frames.
+// The codec worker, colour conversions included, against libvpx driven
+// directly with the same settings, per frame, at 320x240, 640x480 and
+// 1280x720; the conversions alone on each path this processor runs; and
+// the command-line tools (vpxenc --rt, vpxdec) on the same frames.
 //
-// Worker: one frame pushed, its output awaited, so each figure is the
-// whole hand-off (queue, wake, convert, codec, copy). Direct: the same
-// encoder settings and the same conversions in one thread; "libvpx alone"
-// leaves the conversions out. Tools: wall time of the process over all frames (process
-// start and file I/O included), divided by the frame count.
+// Targets, at 1280x720: the worker within 1.25x of libvpx alone, encoding
+// and decoding; each conversion within 1 ms a frame on one core. (At the
+// smaller sizes the worker's two thread hand-offs per frame weigh more;
+// their ratios are printed as they are.)
+//
+// libvpx alone is given its best: the pictures are converted to I420
+// beforehand and handed over in place, one thread, no queues, the packets
+// kept in place. Both sides use the worker's settings (libvpx's defaults
+// with the frame size, the bitrate and a 1/1000 time base; real-time
+// deadline; one decoder thread) and both decode the same packets, which
+// libvpx alone made. Each round runs every measurement once, size after
+// size, so that a change of load falls on all of them alike; the figures
+// are medians over every frame of every round, the first frame of each
+// run (codec set-up, key frame) left out.
+//
+// Worker: "per frame" pushes one frame and times it until its output is
+// handed over (copy, queue, wake, convert, codec, copy); "pipelined"
+// keeps the worker busy, as a session's steady stream does, and takes the
+// total time over the frames: the encoder always finds the next picture
+// waiting, the decoder gets each packet as soon as it took the one before.
 //
 // With --one-core the whole process (worker threads included) runs on the
-// CPU it started on, the setting the 30 fps target is stated for; without
-// it the worker's hand-offs also pay for waking a thread on another CPU,
-// which on a loaded machine can cost more than the conversions.
+// CPU it started on; without it the worker's hand-offs also pay for waking
+// a thread on another CPU, which on a loaded machine can cost more than
+// the conversions.
 //
-//   video_codec [frames] [--one-core]
+//   video_codec [frames per round] [rounds] [--one-core]
 
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vpx/vp8cx.h>
 #include <vpx/vp8dx.h>
@@ -30,10 +45,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_stats.h"
@@ -44,25 +59,19 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using ombrix::video::BgrBottomUpToYuv420;
-using ombrix::video::Yuv420ToBgrBottomUp;
+using bench::LoadAverage;
+using bench::Median;
+using ombrix::video::ConversionPath;
+
+constexpr double kWorkerTarget = 1.25;  // worker / libvpx alone, at most
+constexpr double kConvertTargetMs = 1;  // per 1280x720 frame, each way
+constexpr uint16_t kFps = 30;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-struct Stats {
-  double mean = 0, p95 = 0;
-};
-
-// The first frame (codec set-up, key frame) is left out: steady state.
-Stats Summarise(std::vector<double> v) {
-  Stats s;
-  if (v.size() < 2) return s;
-  v.erase(v.begin());
-  for (double x : v) s.mean += x;
-  s.mean /= static_cast<double>(v.size());
-  std::sort(v.begin(), v.end());
-  s.p95 = bench::Percentile(v, 95);
-  return s;
+// Leaves out a run's first frame, then adds the rest to `all`.
+void AddSteady(const std::vector<double>& run, std::vector<double>* all) {
+  if (run.size() > 1) all->insert(all->end(), run.begin() + 1, run.end());
 }
 
 // A moving colour pattern: bars that slide a few pixels a frame over a
@@ -80,169 +89,245 @@ std::vector<uint8_t> MakeFrame(int w, int h, int n) {
   return f;
 }
 
+// The frames of one size, in both forms, and the packets libvpx alone
+// made of them.
+struct Material {
+  int w = 0, h = 0;
+  std::vector<std::vector<uint8_t>> bgr, i420, packets;
+};
+
+// Each output is taken and freed on the worker's thread as it comes, as a
+// session's handler takes it there and sends it on (to the peer or the
+// game) without waking another thread; a frame's time ends there, so the
+// benchmark's own wake-up of its waiting thread is not counted.
 class Waiter : public VideoEnDecoder::VEDWatcher {
  public:
-  // With a codec set, each output is taken as it comes, as a session
-  // does (its queue holds only a few): freed, or kept for kept().
   void set_drain(VideoEnDecoder* codec) { drain_ = codec; }
-  void set_keep(VideoEnDecoder* codec) {
-    drain_ = codec;
-    keep_ = true;
+  // Called on the worker's thread with the count of outputs so far, after
+  // each one, as a link's receive thread hands over the next frame.
+  void set_next(std::function<void(int)> next) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    next_ = std::move(next);
   }
   void OnVideoOutput(const std::wstring&) override {
     std::deque<std::unique_ptr<CodecFrame>> out;
-    if (drain_ != nullptr) drain_->TakeOutput(&out);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (keep_) {
-      for (auto& f : out) kept_.push_back(std::move(f));
+    drain_->TakeOutput(&out);
+    size_t bytes = 0;
+    for (const auto& f : out) bytes += f->size;
+    out.clear();
+    const Clock::time_point now = Clock::now();
+    std::function<void(int)> next;
+    int ready = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bytes_ += bytes;
+      ready = ++ready_;
+      delivered_ = now;
+      next = next_;
     }
-    ++ready_;
     cv_.notify_all();
+    if (next) next(ready);
   }
-  std::deque<std::unique_ptr<CodecFrame>> kept() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::move(kept_);
-  }
-  void WaitFor(int count) {
+  // When the `count`th output was handed over.
+  Clock::time_point WaitFor(int count) {
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait(lock, [&] { return ready_ >= count; });
+    return delivered_;
+  }
+  size_t bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
   }
 
  private:
   VideoEnDecoder* drain_ = nullptr;
-  bool keep_ = false;
-  std::deque<std::unique_ptr<CodecFrame>> kept_;
   std::mutex mutex_;
   std::condition_variable cv_;
   int ready_ = 0;
+  size_t bytes_ = 0;
+  Clock::time_point delivered_;
+  std::function<void(int)> next_;
 };
 
-struct Run {
-  Stats encode, decode;
-  size_t bytes = 0;
-  // Worker only: each frame pushed as soon as the worker took the one
-  // before (the most its queues take without dropping), total time per
-  // frame.
-  double encode_pipelined = 0, decode_pipelined = 0;
+struct Series {
+  std::vector<double> encode, decode;              // ms per frame, every frame
+  std::vector<double> encode_piped, decode_piped;  // ms per frame, one per round
+  size_t encoded_bytes = 0;
 };
 
-Run WorkerRun(const std::vector<std::vector<uint8_t>>& frames, int w, int h) {
-  Run run;
+// The worker, one frame at a time and then pipelined, encoding the BGR
+// frames and decoding libvpx's packets.
+void WorkerRound(const Material& m, Series* s) {
+  {
+    Waiter enc_wait, dec_wait;
+    auto encoder = NewVideoEnDecoder(kCodecTypeWebM, &enc_wait, L"bench", true);
+    auto decoder = NewVideoEnDecoder(kCodecTypeWebM, &dec_wait, L"bench", false);
+    enc_wait.set_drain(encoder.get());
+    dec_wait.set_drain(decoder.get());
+    // All frames through the encoder, then all packets through the
+    // decoder, as libvpx alone runs them.
+    std::vector<double> enc_ms, dec_ms;
+    for (size_t n = 0; n < m.bgr.size(); ++n) {
+      const auto t0 = Clock::now();
+      encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[n].data(),
+                         static_cast<uint32_t>(m.bgr[n].size()));
+      enc_ms.push_back(Ms(enc_wait.WaitFor(static_cast<int>(n) + 1) - t0));
+    }
+    for (size_t n = 0; n < m.packets.size(); ++n) {
+      const auto t0 = Clock::now();
+      decoder->PushFrame(n == 0, kFps, m.w, m.h, m.packets[n].data(),
+                         static_cast<uint32_t>(m.packets[n].size()));
+      dec_ms.push_back(Ms(dec_wait.WaitFor(static_cast<int>(n) + 1) - t0));
+    }
+    AddSteady(enc_ms, &s->encode);
+    AddSteady(dec_ms, &s->decode);
+    s->encoded_bytes = enc_wait.bytes();
+  }
+
+  // Pipelined; the first frame opens the codec and is left out. The
+  // encoder's queue holds two pictures, so the game keeps one waiting
+  // while one is coded: each push waits (asleep) for the frame two before
+  // it, and none is dropped. A decoder with a frame waiting would let the
+  // picture before it go, so each packet is handed over right after the
+  // picture before it, from the worker's own thread.
   Waiter enc_wait, dec_wait;
   auto encoder = NewVideoEnDecoder(kCodecTypeWebM, &enc_wait, L"bench", true);
   auto decoder = NewVideoEnDecoder(kCodecTypeWebM, &dec_wait, L"bench", false);
-  std::vector<double> enc_ms, dec_ms;
-  int n = 0;
-  for (const auto& f : frames) {
-    ++n;
-    auto t0 = Clock::now();
-    encoder->PushFrame(0, 30, w, h, f.data(), static_cast<uint32_t>(f.size()));
-    enc_wait.WaitFor(n);
-    enc_ms.push_back(Ms(Clock::now() - t0));
-    std::deque<std::unique_ptr<CodecFrame>> out;
-    encoder->TakeOutput(&out);
-    const CodecFrame& e = *out.front();
-    run.bytes += e.size;
-    t0 = Clock::now();
-    decoder->PushFrame(e.flag, e.fps, e.width, e.height, e.bytes.get(), e.size);
-    dec_wait.WaitFor(n);
-    dec_ms.push_back(Ms(Clock::now() - t0));
-    std::deque<std::unique_ptr<CodecFrame>> decoded;
-    decoder->TakeOutput(&decoded);
-  }
-  run.encode = Summarise(enc_ms);
-  run.decode = Summarise(dec_ms);
-
-  // Pipelined, as a session runs: the game pushes while the worker codes.
-  // A frame pushed while another still waits would push it out (or, when
-  // decoding, cost its picture), so each waits for the queue to empty.
-  auto when_taken = [](VideoEnDecoder& codec) {
-    while (codec.queued_frames() != 0) std::this_thread::yield();
-  };
-  Waiter enc2_wait, dec2_wait;
-  auto encoder2 = NewVideoEnDecoder(kCodecTypeWebM, &enc2_wait, L"bench", true);
-  auto decoder2 = NewVideoEnDecoder(kCodecTypeWebM, &dec2_wait, L"bench", false);
-  enc2_wait.set_keep(encoder2.get());
-  const int n_frames = static_cast<int>(frames.size());
+  enc_wait.set_drain(encoder.get());
+  dec_wait.set_drain(decoder.get());
+  const int n_frames = static_cast<int>(m.bgr.size());
+  encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[0].data(), static_cast<uint32_t>(m.bgr[0].size()));
+  enc_wait.WaitFor(1);
   auto t0 = Clock::now();
-  for (const auto& f : frames) {
-    when_taken(*encoder2);
-    encoder2->PushFrame(0, 30, w, h, f.data(), static_cast<uint32_t>(f.size()));
+  for (int n = 1; n < n_frames; ++n) {
+    if (n >= 3) enc_wait.WaitFor(n - 1);
+    encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[n].data(), static_cast<uint32_t>(m.bgr[n].size()));
   }
-  enc2_wait.WaitFor(n_frames);
-  run.encode_pipelined = Ms(Clock::now() - t0) / n_frames;
-  std::deque<std::unique_ptr<CodecFrame>> encoded = enc2_wait.kept();
-  dec2_wait.set_drain(decoder2.get());
+  s->encode_piped.push_back(Ms(enc_wait.WaitFor(n_frames) - t0) / (n_frames - 1));
+  if (encoder->dropped_frames() != 0) {
+    std::fprintf(stderr, "video_codec: the pipelined encoder dropped frames\n");
+    std::exit(1);
+  }
+  decoder->PushFrame(1, kFps, m.w, m.h, m.packets[0].data(),
+                     static_cast<uint32_t>(m.packets[0].size()));
+  dec_wait.WaitFor(1);
+  dec_wait.set_next([&](int ready) {
+    if (ready < n_frames)
+      decoder->PushFrame(0, kFps, m.w, m.h, m.packets[ready].data(),
+                         static_cast<uint32_t>(m.packets[ready].size()));
+  });
   t0 = Clock::now();
-  for (const auto& e : encoded) {
-    when_taken(*decoder2);
-    decoder2->PushFrame(e->flag, e->fps, e->width, e->height, e->bytes.get(), e->size);
-  }
-  dec2_wait.WaitFor(static_cast<int>(encoded.size()));
-  run.decode_pipelined = Ms(Clock::now() - t0) / static_cast<double>(encoded.size());
-  return run;
+  decoder->PushFrame(0, kFps, m.w, m.h, m.packets[1].data(),
+                     static_cast<uint32_t>(m.packets[1].size()));
+  s->decode_piped.push_back(Ms(dec_wait.WaitFor(n_frames) - t0) / (n_frames - 1));
 }
 
-// Direct: the same settings, one thread, no queues. With `convert` the
-// direct program also converts BGR to I420 and back, as any program fed
-// with the games' frames must.
-Run DirectRun(const std::vector<std::vector<uint8_t>>& frames,
-              const std::vector<std::vector<uint8_t>>& i420, int w, int h, bool convert) {
-  Run run;
-  vpx_codec_enc_cfg_t cfg;
-  vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0);
-  cfg.g_w = w;
-  cfg.g_h = h;
-  cfg.rc_target_bitrate = VideoEnDecoder_WebM::TargetBitrate(w, h);
-  cfg.g_timebase = {1, 1000};
+struct DirectCodec {
+  DirectCodec(int w, int h) {
+    vpx_codec_enc_cfg_t cfg;
+    vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0);
+    cfg.g_w = w;
+    cfg.g_h = h;
+    cfg.rc_target_bitrate = VideoEnDecoder_WebM::TargetBitrate(w, h);
+    cfg.g_timebase = {1, 1000};
+    vpx_codec_enc_init(&enc, vpx_codec_vp8_cx(), &cfg, 0);
+    vpx_codec_dec_init(&dec, vpx_codec_vp8_dx(), nullptr, 0);
+  }
+  ~DirectCodec() {
+    vpx_codec_destroy(&enc);
+    vpx_codec_destroy(&dec);
+  }
+  // The frame's packet, kept in place; empty when none came.
+  std::pair<const uint8_t*, size_t> Encode(vpx_image_t* img) {
+    vpx_codec_encode(&enc, img, pts, 1000 / kFps, 0, VPX_DL_REALTIME);
+    pts += 1000 / kFps;
+    vpx_codec_iter_t it = nullptr;
+    std::pair<const uint8_t*, size_t> packet{nullptr, 0};
+    while (const vpx_codec_cx_pkt_t* pkt = vpx_codec_get_cx_data(&enc, &it)) {
+      if (pkt->kind == VPX_CODEC_CX_FRAME_PKT && packet.first == nullptr)
+        packet = {static_cast<const uint8_t*>(pkt->data.frame.buf), pkt->data.frame.sz};
+    }
+    return packet;
+  }
   vpx_codec_ctx_t enc, dec;
-  vpx_codec_enc_init(&enc, vpx_codec_vp8_cx(), &cfg, 0);
-  vpx_codec_dec_init(&dec, vpx_codec_vp8_dx(), nullptr, 0);
-  vpx_image_t img;
-  std::vector<double> enc_ms, dec_ms;
   vpx_codec_pts_t pts = 0;
+};
+
+// libvpx alone: the I420 pictures wrapped in place, packets left where the
+// encoder put them; with `convert`, the same codec after the conversions
+// in the same thread, as a program fed with the games' frames would run.
+// With `keep`, the packets are kept in `m` for the decoders.
+void DirectRound(Material* m, bool convert, bool keep, std::vector<double>* enc_all,
+                 std::vector<double>* dec_all) {
+  DirectCodec codec(m->w, m->h);
+  const int w = m->w, h = m->h;
+  vpx_image_t img;
   std::vector<uint8_t> scratch(static_cast<size_t>(w) * h * 3 / 2),
       bgr(static_cast<size_t>(w) * h * 3);
-  for (size_t i = 0; i < i420.size(); ++i) {
-    auto t0 = Clock::now();
+  // Encoding and decoding in passes of their own, so that neither finds
+  // its caches full of the other's tables and pictures.
+  std::vector<double> enc_ms, dec_ms;
+  for (size_t i = 0; i < m->i420.size(); ++i) {
+    const auto t0 = Clock::now();
     if (convert) {
       uint8_t* y = scratch.data();
-      BgrBottomUpToYuv420(frames[i].data(), w, h,
-                          {y, y + w * h, y + w * h * 5 / 4, w, w / 2, w / 2});
+      ombrix::video::BgrBottomUpToYuv420(m->bgr[i].data(), w, h,
+                                         {y, y + w * h, y + w * h * 5 / 4, w, w / 2, w / 2});
       vpx_img_wrap(&img, VPX_IMG_FMT_I420, w, h, 1, scratch.data());
     } else {
-      vpx_img_wrap(&img, VPX_IMG_FMT_I420, w, h, 1, const_cast<uint8_t*>(i420[i].data()));
+      vpx_img_wrap(&img, VPX_IMG_FMT_I420, w, h, 1, m->i420[i].data());
     }
-    vpx_codec_encode(&enc, &img, pts, 33, 0, VPX_DL_REALTIME);
-    pts += 33;
-    vpx_codec_iter_t it = nullptr;
-    const vpx_codec_cx_pkt_t* pkt;
-    std::vector<uint8_t> packet;
-    while ((pkt = vpx_codec_get_cx_data(&enc, &it)) != nullptr) {
-      if (pkt->kind == VPX_CODEC_CX_FRAME_PKT && packet.empty()) {
-        const auto* b = static_cast<const uint8_t*>(pkt->data.frame.buf);
-        packet.assign(b, b + pkt->data.frame.sz);
-      }
-    }
+    const auto [data, size] = codec.Encode(&img);
     enc_ms.push_back(Ms(Clock::now() - t0));
-    run.bytes += packet.size();
-    t0 = Clock::now();
-    vpx_codec_decode(&dec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
-    it = nullptr;
-    while (vpx_image_t* out = vpx_codec_get_frame(&dec, &it)) {
+    if (keep) {
+      // The workers wait for an output per frame; a dropped frame has none.
+      if (size == 0) {
+        std::fprintf(stderr, "video_codec: libvpx dropped frame %zu at %dx%d\n", i, w, h);
+        std::exit(1);
+      }
+      m->packets.emplace_back(data, data + size);
+    }
+  }
+  for (const std::vector<uint8_t>& packet : m->packets) {
+    const auto t0 = Clock::now();
+    vpx_codec_decode(&codec.dec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
+    vpx_codec_iter_t it = nullptr;
+    while (vpx_image_t* out = vpx_codec_get_frame(&codec.dec, &it)) {
       if (convert) {
-        Yuv420ToBgrBottomUp({out->planes[0], out->planes[1], out->planes[2], out->stride[0],
-                             out->stride[1], out->stride[2]},
-                            w, h, bgr.data());
+        ombrix::video::Yuv420ToBgrBottomUp({out->planes[0], out->planes[1], out->planes[2],
+                                            out->stride[0], out->stride[1], out->stride[2]},
+                                           w, h, bgr.data());
       }
     }
     dec_ms.push_back(Ms(Clock::now() - t0));
   }
-  vpx_codec_destroy(&enc);
-  vpx_codec_destroy(&dec);
-  run.encode = Summarise(enc_ms);
-  run.decode = Summarise(dec_ms);
-  return run;
+  AddSteady(enc_ms, enc_all);
+  AddSteady(dec_ms, dec_all);
+}
+
+// Each conversion path alone, over every frame.
+struct ConvertSeries {
+  std::vector<double> to_yuv[3], to_bgr[3];
+};
+
+void ConvertRound(const Material& m, ConvertSeries* s) {
+  const int w = m.w, h = m.h;
+  std::vector<uint8_t> planes(static_cast<size_t>(w) * h * 3 / 2),
+      back(static_cast<size_t>(w) * h * 3);
+  uint8_t* y = planes.data();
+  const ombrix::video::PlanarPicture out{y, y + w * h, y + w * h * 5 / 4, w, w / 2, w / 2};
+  const ombrix::video::ConstPlanarPicture in{out.y, out.u, out.v, w, w / 2, w / 2};
+  for (int p = 0; p < 3; ++p) {
+    const auto path = static_cast<ConversionPath>(p);
+    for (const auto& f : m.bgr) {
+      auto t0 = Clock::now();
+      if (!ombrix::video::BgrBottomUpToYuv420ForTesting(path, f.data(), w, h, out)) break;
+      s->to_yuv[p].push_back(Ms(Clock::now() - t0));
+      t0 = Clock::now();
+      ombrix::video::Yuv420ToBgrBottomUpForTesting(path, in, w, h, back.data());
+      s->to_bgr[p].push_back(Ms(Clock::now() - t0));
+    }
+  }
 }
 
 // Wall time of a shell command, or a negative value when it failed.
@@ -253,16 +338,38 @@ double TimeCommand(const std::string& command) {
   return Ms(Clock::now() - t0);
 }
 
+// The command-line tools on the same pictures, ms per frame.
+std::pair<double, double> ToolRun(const Material& m, const std::string& dir) {
+  const std::string yuv = dir + "/in.yuv", ivf = dir + "/out.ivf";
+  if (FILE* fp = std::fopen(yuv.c_str(), "wb")) {
+    for (const auto& p : m.i420) std::fwrite(p.data(), 1, p.size(), fp);
+    std::fclose(fp);
+  }
+  const int count = static_cast<int>(m.i420.size());
+  char cmd[1024];
+  std::snprintf(cmd, sizeof(cmd),
+                "vpxenc --codec=vp8 --rt --passes=1 --i420 -w %d -h %d --fps=30/1 "
+                "--timebase=1/1000 --target-bitrate=%u --limit=%d -q -o %s %s >/dev/null 2>&1",
+                m.w, m.h, VideoEnDecoder_WebM::TargetBitrate(m.w, m.h), count, ivf.c_str(),
+                yuv.c_str());
+  const double enc = TimeCommand(cmd);
+  std::snprintf(cmd, sizeof(cmd), "vpxdec --i420 -o /dev/null %s >/dev/null 2>&1", ivf.c_str());
+  const double dec = TimeCommand(cmd);
+  return {enc < 0 ? -1 : enc / count, dec < 0 ? -1 : dec / count};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int count = 90;
+  int count = 30, rounds = 7;
   bool one_core = false;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1, positional = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--one-core") == 0) {
       one_core = true;
+    } else if (positional++ == 0) {
+      count = std::max(3, std::atoi(argv[i]));
     } else {
-      count = std::max(2, std::atoi(argv[i]));
+      rounds = std::max(1, std::atoi(argv[i]));
     }
   }
   if (one_core) {
@@ -275,82 +382,109 @@ int main(int argc, char** argv) {
       std::perror("video_codec: --one-core");
       return 1;
     }
-    std::printf("on one core (cpu %d)\n", cpu);
   }
+  const std::string load_before = LoadAverage();
+  std::printf(
+      "video codec: %d rounds of %d frames per size, interleaved; ms per frame, medians;\n"
+      "%s; conversions run %s here\n"
+      "targets at 1280x720: worker <= %.2fx libvpx alone (encode and decode); each conversion "
+      "<= %.1f ms\n",
+      rounds, count, one_core ? "the whole process on one CPU" : "threads on any CPU",
+      ombrix::video::ConversionPathName(ombrix::video::ActiveConversionPath()), kWorkerTarget,
+      kConvertTargetMs);
+  std::fflush(stdout);
+
   const int sizes[][2] = {{320, 240}, {640, 480}, {1280, 720}};
+  constexpr int kSizes = 3;
+  Material material[kSizes];
+  for (int k = 0; k < kSizes; ++k) {
+    Material& m = material[k];
+    m.w = sizes[k][0];
+    m.h = sizes[k][1];
+    for (int n = 0; n < count; ++n) {
+      m.bgr.push_back(MakeFrame(m.w, m.h, n));
+      std::vector<uint8_t> p(static_cast<size_t>(m.w) * m.h * 3 / 2);
+      uint8_t* y = p.data();
+      ombrix::video::BgrBottomUpToYuv420(
+          m.bgr.back().data(), m.w, m.h,
+          {y, y + m.w * m.h, y + m.w * m.h * 5 / 4, m.w, m.w / 2, m.w / 2});
+      m.i420.push_back(std::move(p));
+    }
+  }
+
+  Series worker[kSizes];
+  std::vector<double> alone_enc[kSizes], alone_dec[kSizes], conv_enc[kSizes], conv_dec[kSizes];
+  ConvertSeries convert[kSizes];
+  for (int r = 0; r < rounds; ++r) {
+    for (int k = 0; k < kSizes; ++k) {
+      // The first round's libvpx alone makes the packets every decoder
+      // is given.
+      DirectRound(&material[k], false, r == 0, &alone_enc[k], &alone_dec[k]);
+      WorkerRound(material[k], &worker[k]);
+      DirectRound(&material[k], true, false, &conv_enc[k], &conv_dec[k]);
+      ConvertRound(material[k], &convert[k]);
+    }
+  }
+
   const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                           "/video_codec_bench." + std::to_string(getpid());
   std::system(("mkdir -p " + dir).c_str());
-  std::printf(
-      "video codec, %d frames per size, ms per frame (mean/p95); limit: worker >= 0.9x of direct,\n"
-      "1280x720 encode+decode within 33.3 ms (30 fps on one core)\n",
-      count);
-  for (const auto& s : sizes) {
-    const int w = s[0], h = s[1];
-    std::vector<std::vector<uint8_t>> frames, i420;
-    for (int n = 0; n < count; ++n) frames.push_back(MakeFrame(w, h, n));
-
-    // The conversions alone.
-    std::vector<double> to_yuv, to_bgr;
-    std::vector<uint8_t> back(static_cast<size_t>(w) * h * 3);
-    for (const auto& f : frames) {
-      std::vector<uint8_t> p(static_cast<size_t>(w) * h * 3 / 2);
-      uint8_t* y = p.data();
-      uint8_t* u = y + w * h;
-      uint8_t* v = u + w * h / 4;
-      auto t0 = Clock::now();
-      BgrBottomUpToYuv420(f.data(), w, h, {y, u, v, w, w / 2, w / 2});
-      to_yuv.push_back(Ms(Clock::now() - t0));
-      t0 = Clock::now();
-      Yuv420ToBgrBottomUp({y, u, v, w, w / 2, w / 2}, w, h, back.data());
-      to_bgr.push_back(Ms(Clock::now() - t0));
-      i420.push_back(std::move(p));
+  bool met = true;
+  for (int k = 0; k < kSizes; ++k) {
+    const Material& m = material[k];
+    const bool at_target_size = m.w == 1280 && m.h == 720;
+    std::printf("\n%dx%d (%u kbit/s)\n", m.w, m.h, VideoEnDecoder_WebM::TargetBitrate(m.w, m.h));
+    std::printf("  conversions alone  bgr->yuv");
+    for (int p = 2; p >= 0; --p) {
+      if (convert[k].to_yuv[p].empty()) continue;
+      std::printf(" %s %.3f", ombrix::video::ConversionPathName(static_cast<ConversionPath>(p)),
+                  Median(convert[k].to_yuv[p]));
     }
-    const Stats cy = Summarise(to_yuv), cb = Summarise(to_bgr);
-
-    const Run worker = WorkerRun(frames, w, h);
-    const Run direct = DirectRun(frames, i420, w, h, true);
-    const Run codec = DirectRun(frames, i420, w, h, false);
-
-    // The tools on the same pictures.
-    const std::string yuv = dir + "/in.yuv", ivf = dir + "/out.ivf";
-    if (FILE* fp = std::fopen(yuv.c_str(), "wb")) {
-      for (const auto& p : i420) std::fwrite(p.data(), 1, p.size(), fp);
-      std::fclose(fp);
+    std::printf("   yuv->bgr");
+    for (int p = 2; p >= 0; --p) {
+      if (convert[k].to_bgr[p].empty()) continue;
+      std::printf(" %s %.3f", ombrix::video::ConversionPathName(static_cast<ConversionPath>(p)),
+                  Median(convert[k].to_bgr[p]));
     }
-    char cmd[1024];
-    std::snprintf(
-        cmd, sizeof(cmd),
-        "vpxenc --codec=vp8 --rt --passes=1 --i420 -w %d -h %d --fps=30/1 --timebase=1/1000 "
-        "--target-bitrate=%u --limit=%d -q -o %s %s >/dev/null 2>&1",
-        w, h, VideoEnDecoder_WebM::TargetBitrate(w, h), count, ivf.c_str(), yuv.c_str());
-    const double tool_enc = TimeCommand(cmd);
-    std::snprintf(cmd, sizeof(cmd), "vpxdec --i420 -o /dev/null %s >/dev/null 2>&1", ivf.c_str());
-    const double tool_dec = TimeCommand(cmd);
+    const int active = static_cast<int>(ombrix::video::ActiveConversionPath());
+    if (at_target_size) {
+      const double worst =
+          std::max(Median(convert[k].to_yuv[active]), Median(convert[k].to_bgr[active]));
+      const bool ok = worst <= kConvertTargetMs;
+      met = met && ok;
+      std::printf("   (target <= %.1f: %s)", kConvertTargetMs, ok ? "met" : "NOT MET");
+    }
+    std::printf("\n");
 
-    std::printf("\n%dx%d (target %u kbit/s)\n", w, h, VideoEnDecoder_WebM::TargetBitrate(w, h));
-    std::printf("  bgr->yuv %.3f/%.3f   yuv->bgr %.3f/%.3f\n", cy.mean, cy.p95, cb.mean, cb.p95);
-    // One line per direction: the worker, the worker pipelined, the codec
-    // called directly, and the command-line tool.
-    auto print_direction = [&](const char* name, const Stats& w_stats, double pipelined,
-                               const Stats& d_stats, const char* tool, double tool_ms) {
-      std::printf("  %s  worker %.3f/%.3f (pipelined %.3f)  direct %.3f/%.3f  ", name, w_stats.mean,
-                  w_stats.p95, pipelined, d_stats.mean, d_stats.p95);
-      std::printf("ratio %.2fx (pipelined %.2fx)  %s %.3f\n", d_stats.mean / w_stats.mean,
-                  d_stats.mean / pipelined, tool, tool_ms < 0 ? -1.0 : tool_ms / count);
+    const auto [tool_enc, tool_dec] = ToolRun(m, dir);
+    auto print_direction = [&](const char* name, const std::vector<double>& per_frame,
+                               const std::vector<double>& piped, const std::vector<double>& alone,
+                               const std::vector<double>& with_conversion, const char* tool,
+                               double tool_ms) {
+      const double base = Median(alone);
+      const double ratio = Median(per_frame) / base, piped_ratio = Median(piped) / base;
+      std::printf(
+          "  %s  worker %.3f (pipelined %.3f)  libvpx alone %.3f  ratio %.2fx (pipelined %.2fx)",
+          name, Median(per_frame), Median(piped), base, ratio, piped_ratio);
+      if (at_target_size) {
+        const bool ok = ratio <= kWorkerTarget && piped_ratio <= kWorkerTarget;
+        met = met && ok;
+        std::printf(", target <= %.2fx: %s", kWorkerTarget, ok ? "met" : "NOT MET");
+      }
+      std::printf(";  libvpx after the conversion in one thread %.3f;  %s %.3f\n",
+                  Median(with_conversion), tool, tool_ms);
     };
-    print_direction("encode", worker.encode, worker.encode_pipelined, direct.encode, "vpxenc --rt",
-                    tool_enc);
-    print_direction("decode", worker.decode, worker.decode_pipelined, direct.decode, "vpxdec",
-                    tool_dec);
-    std::printf(
-        "  libvpx alone (no conversion): encode %.3f/%.3f  decode %.3f/%.3f; "
-        "conversion share of the worker: encode %.0f%%  decode %.0f%%\n",
-        codec.encode.mean, codec.encode.p95, codec.decode.mean, codec.decode.p95,
-        100 * cy.mean / worker.encode.mean, 100 * cb.mean / worker.decode.mean);
-    std::printf("  bytes per frame  worker %zu  direct %zu\n", worker.bytes / count,
-                direct.bytes / count);
+    print_direction("encode", worker[k].encode, worker[k].encode_piped, alone_enc[k], conv_enc[k],
+                    "vpxenc --rt", tool_enc);
+    print_direction("decode", worker[k].decode, worker[k].decode_piped, alone_dec[k], conv_dec[k],
+                    "vpxdec", tool_dec);
+    size_t direct_bytes = 0;
+    for (const auto& p : m.packets) direct_bytes += p.size();
+    std::printf("  bytes per frame  worker %zu  libvpx alone %zu\n",
+                worker[k].encoded_bytes / m.bgr.size(), direct_bytes / m.packets.size());
   }
   std::system(("rm -rf " + dir).c_str());
+  std::printf("\nload average %s before, %s after; targets %s\n", load_before.c_str(),
+              LoadAverage().c_str(), met ? "met" : "NOT MET");
   return 0;
 }

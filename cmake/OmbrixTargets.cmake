@@ -126,3 +126,15 @@ function(ombrix_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
+
+# ombrix_fuzz_seeds(target DEPS <targets...>): tests/fuzz/<target>_seeds.cc
+# as a plain program in build*/fuzz/ that writes seeds for the fuzz target
+# into the folder it is given; scripts/fuzz.sh runs it before the target.
+function(ombrix_fuzz_seeds target)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  set(name ${target}_seeds)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cc)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

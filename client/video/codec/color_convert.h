@@ -16,6 +16,7 @@
 // comes back as 235, black as 16).
 //
 // Width and height must be even and at least 2; strides are in bytes.
+// Any thread; the conversions keep no state.
 namespace ombrix::video {
 
 struct PlanarPicture {
@@ -38,5 +39,21 @@ struct ConstPlanarPicture {
 
 void BgrBottomUpToYuv420(const uint8_t* bgr, int width, int height, const PlanarPicture& out);
 void Yuv420ToBgrBottomUp(const ConstPlanarPicture& in, int width, int height, uint8_t* bgr);
+
+// The code the conversions run: plain C++ anywhere, or vector code where
+// the processor has it. Every path gives the same bytes; the best one this
+// processor runs is picked once, on first use.
+enum class ConversionPath { kPortable, kSsse3, kAvx2 };
+
+ConversionPath ActiveConversionPath();
+const char* ConversionPathName(ConversionPath path);
+
+// The conversions on a named path, so that each one can be held to the
+// formulas on a machine that would pick another. False (nothing written)
+// when this processor cannot run it.
+bool BgrBottomUpToYuv420ForTesting(ConversionPath path, const uint8_t* bgr, int width, int height,
+                                   const PlanarPicture& out);
+bool Yuv420ToBgrBottomUpForTesting(ConversionPath path, const ConstPlanarPicture& in, int width,
+                                   int height, uint8_t* bgr);
 
 }  // namespace ombrix::video

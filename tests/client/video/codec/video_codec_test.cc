@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -392,68 +393,108 @@ Bgr ReferenceToBgr(int y, int u, int v) {
 }
 
 TEST(ColourConversion, MatchesThePixelByPixelFormulasAtAnyWidthAndStride) {
-  // Widths around the converters' inner block sizes, odd numbers of
-  // chroma samples, and strides with a margin that must stay untouched.
-  const int widths[] = {2, 6, 30, 34, 510, 512, 514, 1026, 1282};
-  const int heights[] = {2, 4, 6};
+  using ombrix::video::ConversionPath;
+  // The entry points, and each path this processor runs, held to the
+  // formulas on random frames: widths around the vector blocks (16 and 32
+  // pixels) and the portable chunks, odd numbers of chroma samples and of
+  // row pairs, and strides with a margin that must stay untouched.
+  const int widths[] = {2,  6,  14, 16, 18,  30,  32,  34,   46,
+                        62, 64, 66, 94, 510, 512, 514, 1026, 1282};
+  const int heights[] = {2, 4, 6, 10};
+  struct Converter {
+    const char* name;
+    std::function<bool(const uint8_t*, int, int, const ombrix::video::PlanarPicture&)> to_yuv;
+    std::function<bool(const ombrix::video::ConstPlanarPicture&, int, int, uint8_t*)> to_bgr;
+  };
+  std::vector<Converter> converters = {
+      {"entry points",
+       [](const uint8_t* bgr, int w, int h, const ombrix::video::PlanarPicture& out) {
+         ombrix::video::BgrBottomUpToYuv420(bgr, w, h, out);
+         return true;
+       },
+       [](const ombrix::video::ConstPlanarPicture& in, int w, int h, uint8_t* bgr) {
+         ombrix::video::Yuv420ToBgrBottomUp(in, w, h, bgr);
+         return true;
+       }}};
+  for (ConversionPath path :
+       {ConversionPath::kPortable, ConversionPath::kSsse3, ConversionPath::kAvx2}) {
+    converters.push_back(
+        {ombrix::video::ConversionPathName(path),
+         [path](const uint8_t* bgr, int w, int h, const ombrix::video::PlanarPicture& out) {
+           return ombrix::video::BgrBottomUpToYuv420ForTesting(path, bgr, w, h, out);
+         },
+         [path](const ombrix::video::ConstPlanarPicture& in, int w, int h, uint8_t* bgr) {
+           return ombrix::video::Yuv420ToBgrBottomUpForTesting(path, in, w, h, bgr);
+         }});
+  }
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return static_cast<uint8_t>(seed >> 16);
   };
   constexpr uint8_t kCanary = 0xA5;
-  for (int w : widths)
-    for (int h : heights) {
-      GameFrame in(w, h);
-      for (auto& byte : in.bytes) byte = next();
-      // Some blocks of one colour, some with extremes, to reach the clamps.
-      for (int x = 0; x + 1 < w && x < 8; ++x) in.Set(0, x, x < 4 ? kWhite : kMagenta);
-      std::vector<uint8_t> ry, ru, rv;
-      ReferenceToYuv(in, &ry, &ru, &rv);
+  int paths_run = 0;
+  for (const Converter& convert : converters) {
+    SCOPED_TRACE(convert.name);
+    bool runs = true;
+    for (int w : widths)
+      for (int h : heights) {
+        GameFrame in(w, h);
+        for (auto& byte : in.bytes) byte = next();
+        // Some blocks of one colour, some with extremes, to reach the clamps.
+        for (int x = 0; x + 1 < w && x < 8; ++x) in.Set(0, x, x < 4 ? kWhite : kMagenta);
+        std::vector<uint8_t> ry, ru, rv;
+        ReferenceToYuv(in, &ry, &ru, &rv);
 
-      const int ys = w + 7, us = w / 2 + 3, vs = w / 2 + 5;
-      std::vector<uint8_t> yp(static_cast<size_t>(ys) * h, kCanary),
-          up(static_cast<size_t>(us) * (h / 2), kCanary),
-          vp(static_cast<size_t>(vs) * (h / 2), kCanary);
-      ombrix::video::BgrBottomUpToYuv420(in.bytes.data(), w, h,
-                                         {yp.data(), up.data(), vp.data(), ys, us, vs});
-      int wrong = 0;
-      for (int i = 0; i < h; ++i) {
-        for (int x = 0; x < w; ++x)
-          wrong += yp[static_cast<size_t>(i) * ys + x] != ry[static_cast<size_t>(i) * w + x];
-        for (int x = w; x < ys; ++x) wrong += yp[static_cast<size_t>(i) * ys + x] != kCanary;
-      }
-      for (int i = 0; i < h / 2; ++i) {
-        for (int x = 0; x < w / 2; ++x) {
-          wrong += up[static_cast<size_t>(i) * us + x] != ru[static_cast<size_t>(i) * (w / 2) + x];
-          wrong += vp[static_cast<size_t>(i) * vs + x] != rv[static_cast<size_t>(i) * (w / 2) + x];
+        const int ys = w + 7, us = w / 2 + 3, vs = w / 2 + 5;
+        std::vector<uint8_t> yp(static_cast<size_t>(ys) * h, kCanary),
+            up(static_cast<size_t>(us) * (h / 2), kCanary),
+            vp(static_cast<size_t>(vs) * (h / 2), kCanary);
+        runs = convert.to_yuv(in.bytes.data(), w, h, {yp.data(), up.data(), vp.data(), ys, us, vs});
+        if (!runs) break;
+        int wrong = 0;
+        for (int i = 0; i < h; ++i) {
+          for (int x = 0; x < w; ++x)
+            wrong += yp[static_cast<size_t>(i) * ys + x] != ry[static_cast<size_t>(i) * w + x];
+          for (int x = w; x < ys; ++x) wrong += yp[static_cast<size_t>(i) * ys + x] != kCanary;
         }
-        for (int x = w / 2; x < us; ++x) wrong += up[static_cast<size_t>(i) * us + x] != kCanary;
-        for (int x = w / 2; x < vs; ++x) wrong += vp[static_cast<size_t>(i) * vs + x] != kCanary;
-      }
-      EXPECT_EQ(wrong, 0) << "to yuv, " << w << "x" << h;
+        for (int i = 0; i < h / 2; ++i) {
+          for (int x = 0; x < w / 2; ++x) {
+            wrong +=
+                up[static_cast<size_t>(i) * us + x] != ru[static_cast<size_t>(i) * (w / 2) + x];
+            wrong +=
+                vp[static_cast<size_t>(i) * vs + x] != rv[static_cast<size_t>(i) * (w / 2) + x];
+          }
+          for (int x = w / 2; x < us; ++x) wrong += up[static_cast<size_t>(i) * us + x] != kCanary;
+          for (int x = w / 2; x < vs; ++x) wrong += vp[static_cast<size_t>(i) * vs + x] != kCanary;
+        }
+        EXPECT_EQ(wrong, 0) << "to yuv, " << w << "x" << h;
 
-      // Back, from random planes, which reach every clamp.
-      for (auto& byte : yp) byte = next();
-      for (auto& byte : up) byte = next();
-      for (auto& byte : vp) byte = next();
-      std::vector<uint8_t> bytes(in.bytes.size() + 3, kCanary);
-      ombrix::video::Yuv420ToBgrBottomUp({yp.data(), up.data(), vp.data(), ys, us, vs}, w, h,
-                                         bytes.data());
-      GameFrame out(w, h);
-      std::copy(bytes.begin(), bytes.end() - 3, out.bytes.begin());
-      wrong = 0;
-      for (int i = 0; i < h; ++i)
-        for (int x = 0; x < w; ++x) {
-          const size_t c = static_cast<size_t>(i / 2);
-          const Bgr want = ReferenceToBgr(yp[static_cast<size_t>(i) * ys + x], up[c * us + x / 2],
-                                          vp[c * vs + x / 2]);
-          const Bgr got = out.Get(i, x);
-          wrong += got.b != want.b || got.g != want.g || got.r != want.r;
-        }
-      for (size_t k = in.bytes.size(); k < bytes.size(); ++k) wrong += bytes[k] != kCanary;
-      EXPECT_EQ(wrong, 0) << "to bgr, " << w << "x" << h;
-    }
+        // Back, from random planes, which reach every clamp.
+        for (auto& byte : yp) byte = next();
+        for (auto& byte : up) byte = next();
+        for (auto& byte : vp) byte = next();
+        std::vector<uint8_t> bytes(in.bytes.size() + 3, kCanary);
+        EXPECT_TRUE(
+            convert.to_bgr({yp.data(), up.data(), vp.data(), ys, us, vs}, w, h, bytes.data()));
+        GameFrame out(w, h);
+        std::copy(bytes.begin(), bytes.end() - 3, out.bytes.begin());
+        wrong = 0;
+        for (int i = 0; i < h; ++i)
+          for (int x = 0; x < w; ++x) {
+            const size_t c = static_cast<size_t>(i / 2);
+            const Bgr want = ReferenceToBgr(yp[static_cast<size_t>(i) * ys + x], up[c * us + x / 2],
+                                            vp[c * vs + x / 2]);
+            const Bgr got = out.Get(i, x);
+            wrong += got.b != want.b || got.g != want.g || got.r != want.r;
+          }
+        for (size_t k = in.bytes.size(); k < bytes.size(); ++k) wrong += bytes[k] != kCanary;
+        EXPECT_EQ(wrong, 0) << "to bgr, " << w << "x" << h;
+      }
+    paths_run += runs;
+  }
+  // The entry points and the portable path run everywhere.
+  EXPECT_GE(paths_run, 2);
 }
 
 TEST(ColourConversion, BlockAcrossAnEdgeTakesItsMeanChroma) {
