@@ -101,6 +101,19 @@ void OnUnmap(GtkWidget*, gpointer data) {
   static_cast<GtkUiBackend::Native*>(data)->mapped = false;
 }
 
+// The window manager's functions for a window of this style: one without
+// a sizing frame or a maximise box is offered neither.
+void ApplyWindowFunctions(GtkWidget*, gpointer data) {
+  auto* native = static_cast<GtkUiBackend::Native*>(data);
+  GdkWindow* window = gtk_widget_get_window(native->window);
+  if (window == nullptr) return;
+  // With GDK_FUNC_ALL the other bits name what is taken away.
+  int functions = GDK_FUNC_ALL;
+  if (!native->sizable) functions |= GDK_FUNC_RESIZE;
+  if (!native->maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  gdk_window_set_functions(window, static_cast<GdkWMFunction>(functions));
+}
+
 cairo_region_t* ToCairo(const Region& region) {
   cairo_region_t* r = cairo_region_create();
   for (const RECT& rc : region.Rects()) {
@@ -160,7 +173,6 @@ void GtkUiBackend::CreateNativeWindow(HWND hWnd, const NativeWindowInfo& info) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   native->window = window;
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-  gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
   gtk_widget_set_app_paintable(window, TRUE);
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
@@ -191,6 +203,7 @@ void GtkUiBackend::CreateNativeWindow(HWND hWnd, const NativeWindowInfo& info) {
   Native* raw = native.get();
   g_signal_connect(native->area, "draw", G_CALLBACK(OnDraw), raw);
   ConnectGtkInput(raw);
+  g_signal_connect(window, "realize", G_CALLBACK(ApplyWindowFunctions), raw);
   g_signal_connect(window, "map", G_CALLBACK(OnMap), raw);
   g_signal_connect(window, "unmap", G_CALLBACK(OnUnmap), raw);
   gtk_widget_show(native->fixed);
@@ -251,10 +264,18 @@ void GtkUiBackend::MoveNativeWindow(HWND hWnd, const RECT& rc) {
   gtk_window_move(GTK_WINDOW(native->window), rc.left, rc.top);
 }
 
-void GtkUiBackend::SetNativeStyle(HWND hWnd, DWORD, DWORD ex_style) {
+void GtkUiBackend::SetNativeStyle(HWND hWnd, DWORD style, DWORD ex_style) {
   CheckGuiThread(__func__);
   Native* native = Find(hWnd);
   if (!native) return;
+  // A window without a sizing frame has the size its program gives it and
+  // no other: the window manager is told (minimum = maximum, the toolkit's
+  // fixed size follows the program's resizes), so no size it picks, by a
+  // resize or a maximise, can break the window's layout.
+  native->sizable = (style & WS_THICKFRAME) != 0;
+  native->maximizable = native->sizable && (style & WS_MAXIMIZEBOX) != 0;
+  gtk_window_set_resizable(GTK_WINDOW(native->window), native->sizable);
+  ApplyWindowFunctions(native->window, native);
   const bool tool = (ex_style & WS_EX_TOOLWINDOW) != 0;
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(native->window), tool);
   gtk_window_set_skip_pager_hint(GTK_WINDOW(native->window), tool);
