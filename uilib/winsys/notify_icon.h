@@ -9,8 +9,8 @@ namespace uilib {
 // The program's icon in the notification area. Mouse activity on it is
 // posted to the callback window as (callback message, 0, mouse message):
 // WM_MOUSEMOVE when the pointer is over it, WM_LBUTTONDBLCLK for its
-// primary action (the desktop's: on GTK one click, a double click counting
-// once), WM_RBUTTONUP for the context menu. Icons are resource ids mapped
+// primary action (the desktop's: on GTK each click), WM_RBUTTONUP for the
+// context menu. Icons are resource ids mapped
 // to image files with RegisterIconResource. Removed when destroyed.
 class NotifyIcon {
  public:

@@ -27,7 +27,11 @@ constexpr Line kLines[] = {{L"botton_new", L"   有新日记 (%d)", L"1"},
 // beside one in a panel at either side. A panel that takes no room of the
 // work area (and the taskbar of the other system, which does) both come
 // out as the icon's own place there.
-void KeepOffIcon(const RECT& icon, const RECT& work, RECT* box) {
+void KeepOffIcon(RECT icon, const RECT& work, RECT* box) {
+  // A little apart: the panel around the icon is often a pixel or two
+  // larger than the icon itself.
+  constexpr int kGap = 2;
+  icon = RECT{icon.left - kGap, icon.top - kGap, icon.right + kGap, icon.bottom + kGap};
   RECT overlap{};
   if (!IntersectRect(&overlap, *box, icon)) return;
   const int w = box->Width();

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -357,12 +358,17 @@ TEST_F(DesktopDisplayTest, KeyboardSignInHandsOverToTheMainWindowAndTheTrayMenuQ
     const Geometry p = GeometryOf(prompt);
     const bool over_icon = p.x < icon.x + icon.width && icon.x < p.x + p.width &&
                            p.y < icon.y + icon.height && icon.y < p.y + p.height;
-    EXPECT_FALSE(over_icon) << "the new items cover the tray icon";
+    EXPECT_FALSE(over_icon) << "the new items cover the tray icon: " << p.x << "," << p.y << " "
+                            << p.width << "x" << p.height << " over " << icon.x << "," << icon.y
+                            << " " << icon.width << "x" << icon.height;
   }
   std::string icon_menu = OpenTrayMenu();
   EXPECT_FALSE(icon_menu.empty()) << "the right click did not reach the icon";
   if (!icon_menu.empty()) Shell("xdotool key Escape");
-  EXPECT_TRUE(WaitUntil([&] { return Windows("OBHost.exe").empty(); })) << "the menu stayed";
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> shown = Windows("OBHost.exe");
+    return std::find(shown.begin(), shown.end(), icon_menu) == shown.end();
+  })) << "the menu stayed";
 
   // A long post wraps and scrolls inside its box: the "#" button and the
   // toolbar below it look as before, and so once the text is cut back.

@@ -14,9 +14,10 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 // The notification-area icon through GtkStatusIcon. Hovering, the icon's
 // primary action and the context-menu request come back as the callback
 // message with the mouse message in lParam, as the program expects. A
-// notification icon here is activated by one click, so that click is the
-// program's double click (WM_LBUTTONDBLCLK); the further presses of a
-// double or triple click belong to the same action and are not repeated.
+// notification icon here is activated by one click, so each click is the
+// program's double click (WM_LBUTTONDBLCLK), whose action (show the window,
+// open the new items) only shows: a double click does it twice, to the
+// same end, and never shows and hides.
 class GtkNotifyIcon : public NotifyIcon {
  public:
   ~GtkNotifyIcon() override { Delete(); }
@@ -76,13 +77,9 @@ class GtkNotifyIcon : public NotifyIcon {
   static gboolean OnPress(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkNotifyIcon*>(data);
     if (event->button != 1) return FALSE;  // the menu's button goes on to "popup-menu"
-    if (event->type != GDK_BUTTON_PRESS) return TRUE;
-    gint double_click_ms = 400;
-    g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &double_click_ms, nullptr);
-    const guint32 previous = self->last_press_time_;
-    self->last_press_time_ = event->time;
-    const bool same_click = previous != 0 && event->time - previous <= static_cast<guint32>(double_click_ms);
-    if (!same_click) PostMessage(self->hwnd_, self->message_, 0, WM_LBUTTONDBLCLK);
+    // The toolkit's extra event for a double or triple click is not a
+    // further click.
+    if (event->type == GDK_BUTTON_PRESS) PostMessage(self->hwnd_, self->message_, 0, WM_LBUTTONDBLCLK);
     return TRUE;
   }
   static void OnPopup(GtkStatusIcon*, guint, guint activate_time, gpointer data) {
@@ -102,7 +99,6 @@ class GtkNotifyIcon : public NotifyIcon {
   UINT message_ = 0;
   int icon_id_ = 0;
   std::wstring tip_;
-  guint32 last_press_time_ = 0;  // of the last left press, the server's clock
 };
 
 G_GNUC_END_IGNORE_DEPRECATIONS
