@@ -39,7 +39,8 @@ class DesktopShell : public Shell {
     if (target.empty()) return false;
     SpawnOptions options;
     options.path = "/bin/sh";
-    options.args = {"-c", "trap 'exit 0' TERM; xdg-open \"$1\" >/dev/null 2>&1 </dev/null & wait $!",
+    options.args = {"-c",
+                    "trap 'exit 0' TERM; xdg-open \"$1\" >/dev/null 2>&1 </dev/null & wait $!",
                     "sh", target};
     std::unique_ptr<ChildProcess> child = ChildProcess::Spawn(options);
     if (!child) return false;

@@ -107,7 +107,8 @@ TEST(AlbumDisplayTest, CtrlClicksAddToTheSelectionAndTheKeysScrollALongAlbum) {
   // (the user answers it with Enter), and nothing fails in silence.
   std::filesystem::create_directories(dir.path() + "/bin");
   const std::string opener = dir.path() + "/bin/xdg-open";
-  WriteFile(opener, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  WriteFile(opener,
+            "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   ScopedEnv path("PATH", dir.path() + "/bin:" + std::string(std::getenv("PATH")));
   XUser::Key("Home");

@@ -379,7 +379,7 @@ TEST_F(DesktopDisplayTest, KeyboardSignInHandsOverToTheMainWindowAndTheTrayMenuQ
   const std::string toolbar_before = PixelsOf(frame, toolbar);
   ClickControl(frame, L"obskin.xml", L"txtrich");
   std::string post;
-  while (post.size() < 150) post += "a long post about the evening's game ";
+  while (post.size() < 150) post += "a long post about the evening game ";
   Shell("xdotool type --delay 10 '" + post.substr(0, 150) + "'");
   ASSERT_TRUE(ShootSettled(frame, "main-window-long-post.png"));
   EXPECT_TRUE(PixelsOf(frame, topic) == topic_before) << "the post spilt over the # button";

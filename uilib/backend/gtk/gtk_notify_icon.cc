@@ -79,7 +79,8 @@ class GtkNotifyIcon : public NotifyIcon {
     if (event->button != 1) return FALSE;  // the menu's button goes on to "popup-menu"
     // The toolkit's extra event for a double or triple click is not a
     // further click.
-    if (event->type == GDK_BUTTON_PRESS) PostMessage(self->hwnd_, self->message_, 0, WM_LBUTTONDBLCLK);
+    if (event->type == GDK_BUTTON_PRESS)
+      PostMessage(self->hwnd_, self->message_, 0, WM_LBUTTONDBLCLK);
     return TRUE;
   }
   static void OnPopup(GtkStatusIcon*, guint, guint activate_time, gpointer data) {
