@@ -114,6 +114,21 @@ void ApplyWindowFunctions(GtkWidget*, gpointer data) {
   gdk_window_set_functions(window, static_cast<GdkWMFunction>(functions));
 }
 
+// A window that may not be sized by the window manager is told its
+// program's size as both its smallest and its largest.
+void FixSize(GtkUiBackend::Native* native, int w, int h) {
+  if (native->sizable) {
+    gtk_window_set_geometry_hints(GTK_WINDOW(native->window), nullptr, nullptr,
+                                  static_cast<GdkWindowHints>(0));
+    return;
+  }
+  GdkGeometry size{};
+  size.min_width = size.max_width = w;
+  size.min_height = size.max_height = h;
+  gtk_window_set_geometry_hints(GTK_WINDOW(native->window), nullptr, &size,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 cairo_region_t* ToCairo(const Region& region) {
   cairo_region_t* r = cairo_region_create();
   for (const RECT& rc : region.Rects()) {
@@ -173,6 +188,7 @@ void GtkUiBackend::CreateNativeWindow(HWND hWnd, const NativeWindowInfo& info) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   native->window = window;
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
   gtk_widget_set_app_paintable(window, TRUE);
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
@@ -260,6 +276,7 @@ void GtkUiBackend::MoveNativeWindow(HWND hWnd, const RECT& rc) {
   const int w = std::max(1, rc.Width());
   const int h = std::max(1, rc.Height());
   gtk_widget_set_size_request(native->area, w, h);
+  FixSize(native, w, h);
   gtk_window_resize(GTK_WINDOW(native->window), w, h);
   gtk_window_move(GTK_WINDOW(native->window), rc.left, rc.top);
 }
@@ -269,12 +286,14 @@ void GtkUiBackend::SetNativeStyle(HWND hWnd, DWORD style, DWORD ex_style) {
   Native* native = Find(hWnd);
   if (!native) return;
   // A window without a sizing frame has the size its program gives it and
-  // no other: the window manager is told (minimum = maximum, the toolkit's
-  // fixed size follows the program's resizes), so no size it picks, by a
-  // resize or a maximise, can break the window's layout.
+  // no other: the window manager is told (minimum = maximum, following the
+  // program's own resizes), so no size it picks, by a resize or a
+  // maximise, can break the window's layout.
   native->sizable = (style & WS_THICKFRAME) != 0;
   native->maximizable = native->sizable && (style & WS_MAXIMIZEBOX) != 0;
-  gtk_window_set_resizable(GTK_WINDOW(native->window), native->sizable);
+  RECT rc{};
+  GetWindowRect(hWnd, &rc);
+  FixSize(native, std::max(1, rc.Width()), std::max(1, rc.Height()));
   ApplyWindowFunctions(native->window, native);
   const bool tool = (ex_style & WS_EX_TOOLWINDOW) != 0;
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(native->window), tool);
