@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
@@ -14,8 +15,13 @@ namespace brx::platform {
 
 namespace {
 
-// How long we wait for the short-lived shell that puts xdg-open in the
-// background; it only forks, so this is never reached in practice.
+// How long xdg-open has to say that nothing can open the target. It says
+// so at once (no opener, no program for the type: it ends with an error);
+// a desktop's own opener hands the target on and ends with 0 just as fast.
+// Still running after this, it is running the program it found in front
+// (a plain desktop's xdg-open does), and the target is open.
+constexpr int kVerdictMs = 1000;
+// How long the short-lived shell takes to leave once told to.
 constexpr int kLauncherWaitMs = 5000;
 
 class DesktopShell : public Shell {
@@ -25,16 +31,26 @@ class DesktopShell : public Shell {
 
  private:
   // The target travels as an argument, never inside the script text, so an
-  // address with quotes or `$` cannot run anything.
+  // address with quotes or `$` cannot run anything. The short-lived shell
+  // waits for xdg-open's answer; told to stop, it leaves at once and xdg-open
+  // (with the program it runs) goes on by itself, so nothing of ours waits
+  // for the program and no child is left unreaped.
   static bool Open(const std::string& target) {
     if (target.empty()) return false;
     SpawnOptions options;
     options.path = "/bin/sh";
-    options.args = {"-c", "xdg-open \"$1\" >/dev/null 2>&1 </dev/null &", "sh", target};
+    options.args = {"-c",
+                    "trap 'exit 0' TERM; xdg-open \"$1\" >/dev/null 2>&1 </dev/null & wait $!",
+                    "sh", target};
     std::unique_ptr<ChildProcess> child = ChildProcess::Spawn(options);
+    if (!child) return false;
     int status = 0;
-    return child && child->Wait(kLauncherWaitMs, &status) && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    if (!child->Wait(kVerdictMs, &status)) {
+      child->Signal(SIGTERM);
+      return child->Wait(kLauncherWaitMs, &status);
+    }
+    // 127: there is no xdg-open at all.
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 };
 

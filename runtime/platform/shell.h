@@ -15,15 +15,15 @@ class Shell {
  public:
   virtual ~Shell() = default;
   // Opens an address (http, https, file) in the user's browser. False when
-  // the opener could not be started.
+  // nothing could open it: no opener, or no program for it.
   virtual bool OpenUrl(const std::string& url) = 0;
-  // Opens a local file or folder with its usual program.
+  // Opens a local file or folder with its usual program; false as above.
   virtual bool OpenFile(const std::string& path) = 0;
 };
 
 // The desktop's opener: `xdg-open` started through a short-lived shell that
-// leaves it running on its own, so nothing of ours waits for the browser
-// and no child is left unreaped.
+// waits (a second at most) for its answer and leaves it running on its own,
+// so nothing of ours waits for the browser and no child is left unreaped.
 std::unique_ptr<Shell> CreateDesktopShell();
 
 // Records every request and opens nothing: the headless user interface and

@@ -237,7 +237,6 @@ void CRichEditUI::OnHostKey(UINT vk, bool shift) {
   // the host that is reporting it.
   PostMessage(hwnd, WM_KEYDOWN, vk, shift ? 1 : 0);
   if (vk == VK_RETURN || vk == VK_ESCAPE) PostMessage(hwnd, WM_CHAR, vk, 0);
-  PostMessage(hwnd, WM_KEYUP, vk, 0);
 }
 
 void CRichEditUI::SetPos(RECT rc) {

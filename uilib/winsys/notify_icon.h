@@ -8,8 +8,9 @@ namespace uilib {
 
 // The program's icon in the notification area. Mouse activity on it is
 // posted to the callback window as (callback message, 0, mouse message):
-// WM_MOUSEMOVE when the pointer is over it, WM_LBUTTONDBLCLK on a double
-// click, WM_RBUTTONUP for the context menu. Icons are resource ids mapped
+// WM_MOUSEMOVE when the pointer is over it, WM_LBUTTONDBLCLK for its
+// primary action (the desktop's: on GTK each click), WM_RBUTTONUP for the
+// context menu. Icons are resource ids mapped
 // to image files with RegisterIconResource. Removed when destroyed.
 class NotifyIcon {
  public:
@@ -24,6 +25,9 @@ class NotifyIcon {
   virtual bool IsAdded() const = 0;
   virtual int GetIconId() const = 0;
   virtual std::wstring GetTip() const = 0;
+  // Where the icon is on the screen, when the desktop says; false when it
+  // does not (or the icon is not shown).
+  virtual bool GetScreenRect(RECT*) const { return false; }
 };
 
 // Icon resources of the program: id -> image file (PNG). Process-wide.

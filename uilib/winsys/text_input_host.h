@@ -11,7 +11,8 @@ class TextInputListener {
  public:
   // The user changed the text (typing, input method, paste, undo).
   virtual void OnHostTextChanged(const std::wstring& text) = 0;
-  // A key the field does not keep for itself (Tab, Enter, Escape).
+  // The press of a key the field does not keep for itself (Tab, Enter,
+  // Escape); its release reaches the window as WM_KEYUP.
   virtual void OnHostKey(UINT vk, bool shift) = 0;
 
  protected:

@@ -74,6 +74,9 @@ class UiBackend {
   // whole screen (a game in full screen); our own windows are not asked.
   virtual bool OtherProgramCoversScreen() const { return false; }
   virtual RECT WorkArea() const = 0;
+  // The work area of the monitor at `pt` (the nearest to it); a backend
+  // with one screen answers WorkArea().
+  virtual RECT WorkAreaAt(POINT) const { return WorkArea(); }
   virtual POINT CursorPos() const = 0;
 
   // A native text field over an edit control; null when the backend has

@@ -581,6 +581,11 @@ RECT GetWorkArea() {
   return GetUiBackend().WorkArea();
 }
 
+RECT GetWorkAreaAt(POINT pt) {
+  CheckGuiThread(__func__);
+  return GetUiBackend().WorkAreaAt(pt);
+}
+
 bool GetCursorPos(POINT* pt) {
   CheckGuiThread(__func__);
   if (!pt) return false;

@@ -120,6 +120,9 @@ short GetKeyState(int vk);
 // Screen and cursor.
 int GetSystemMetrics(int nIndex);
 RECT GetWorkArea();
+// The work area of the monitor that shows `pt` (the nearest one when none
+// does), as MonitorFromPoint with MONITOR_DEFAULTTONEAREST gives it.
+RECT GetWorkAreaAt(POINT pt);
 bool GetCursorPos(POINT* pt);
 enum class CursorShape { kArrow, kHand, kIBeam };
 void SetCursorShape(HWND hWnd, CursorShape shape);

@@ -35,8 +35,13 @@ bool SpinEdit::HandleNotify(const TNotifyUI& msg) {
     return true;
   }
   if (msg.sType == L"textchanged" && msg.pSender == edit_) {
-    // Our own Show is not read back.
-    if (!showing_) ParseText();
+    // Our own Show is not read back. Text on its way to a value ("0" of
+    // "0.5") is left to the typist until the field is left.
+    if (!showing_) ParseText(SpinValue::Entry::kTyping);
+    return true;
+  }
+  if (msg.sType == L"killfocus" && msg.pSender == edit_) {
+    ParseText();
     return true;
   }
   return false;
@@ -49,8 +54,8 @@ void SpinEdit::Show() {
   showing_ = false;
 }
 
-void SpinEdit::ParseText() {
-  if (edit_ != nullptr && value_.Parse(edit_->GetText())) Show();
+void SpinEdit::ParseText(SpinValue::Entry entry) {
+  if (edit_ != nullptr && value_.Parse(edit_->GetText(), entry)) Show();
 }
 
 void SpinEdit::SetValue(float value) {

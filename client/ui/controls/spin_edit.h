@@ -21,7 +21,8 @@ class SpinEdit {
   bool HandleNotify(const uilib::TNotifyUI& msg);
   void Show();
   void SetEnabled(bool enabled);
-  void ParseText();
+  // Reads the edit's text back, as typed so far or (by default) as left.
+  void ParseText(SpinValue::Entry entry = SpinValue::Entry::kDone);
   // Takes `value` within the limits and shows it.
   void SetValue(float value);
 

@@ -42,10 +42,11 @@ void SpinValue::Set(float value) {
   value_ = std::clamp(value, minimum_, maximum_);
 }
 
-bool SpinValue::Parse(const std::wstring& typed) {
+bool SpinValue::Parse(const std::wstring& typed, Entry entry) {
+  const bool done = entry == Entry::kDone;
   if (typed.empty()) {
     value_ = minimum_;
-    return true;
+    return done;
   }
   std::string text = brx::util::WideToAnsi(typed);
   if (text.size() > kMaxTextBytes) text.resize(kMaxTextBytes);
@@ -73,11 +74,11 @@ bool SpinValue::Parse(const std::wstring& typed) {
   }
   if (parsed < minimum_) {
     value_ = minimum_;
-    return true;
+    return done;
   }
   bool same = parsed == value_;
   value_ = parsed;
-  return cut || same;
+  return cut || (same && done);
 }
 
 std::wstring SpinValue::Text() const {

@@ -21,9 +21,17 @@ class SpinValue {
   // an integer spin.
   void Set(float value);
 
+  // How far the text is: still being typed (the user may be on the way
+  // from "0" or "1." to "0.5" or "1.5"), or done (the field was left).
+  enum class Entry { kTyping, kDone };
+
   // Takes typed text. True when the text must be replaced by Text(): the
-  // value was limited, cut or normalised.
-  bool Parse(const std::wstring& text);
+  // value was limited, cut or normalised. While typing, text that more
+  // typing may still bring into range (empty, below the minimum) and text
+  // that is only not yet normalised ("1.") are left as they are, the value
+  // taking the minimum meanwhile; text above the maximum or with more
+  // decimals than the spin keeps is replaced at once.
+  bool Parse(const std::wstring& text, Entry entry = Entry::kDone);
 
   // The value as the edit shows it: "%.0f" for integer spins, "%.1f" else.
   std::wstring Text() const;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "runtime/logmaker/log.h"
 #include "runtime/platform/shell.h"
 #include "runtime/util/text_convert.h"
 #include "uilib/winsys/ui_backend.h"
@@ -30,7 +31,12 @@ COBAlbumWnd::COBAlbumWnd(IPictureWindowHost* host)
 COBAlbumWnd::~COBAlbumWnd() = default;
 
 void COBAlbumWnd::OnChooseFile(const PictureItem& copy, bool /*series_open*/) {
-  uilib::GetUiBackend().GetShell().OpenFile(brx::util::WideToUtf8(copy.path));
+  if (uilib::GetUiBackend().GetShell().OpenFile(brx::util::WideToUtf8(copy.path))) return;
+  // Where the desktop has no program for pictures nothing would show: the
+  // user is told, as the shell of the other system tells them itself.
+  LogWarn(L"%s:%d:no program could open %ls\n", __func__, __LINE__, copy.path.c_str());
+  const std::wstring text = L"没有可以打开这张截图的程序：\n" + copy.path;
+  uilib::MessageBox(GetHWND(), text.c_str(), L"提示");
 }
 
 void COBAlbumWnd::OnDelete() {

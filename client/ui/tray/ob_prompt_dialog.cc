@@ -1,5 +1,6 @@
 #include "client/ui/tray/ob_prompt_dialog.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "client/core/event_ids.h"
@@ -19,6 +20,38 @@ constexpr Line kLines[] = {{L"botton_new", L"   有新日记 (%d)", L"1"},
                            {L"botton_aboutme", L"   提到我的 (%d)", L"2"},
                            {L"botton_newmessage", L"   有新私信 (%d)", L"3"},
                            {L"botton_newfans", L"   有新粉丝 (%d)", L"4"}};
+
+// Moves `box` (at the cursor, within `work`) off the icon when it covers
+// it: to the side of the icon that faces the middle of the work area, so
+// below an icon in a panel along the top, above one along the bottom, and
+// beside one in a panel at either side. A panel that takes no room of the
+// work area (and the taskbar of the other system, which does) both come
+// out as the icon's own place there.
+void KeepOffIcon(RECT icon, const RECT& work, RECT* box) {
+  // A little apart: the panel around the icon is often a pixel or two
+  // larger than the icon itself.
+  constexpr int kGap = 2;
+  icon = RECT{icon.left - kGap, icon.top - kGap, icon.right + kGap, icon.bottom + kGap};
+  RECT overlap{};
+  if (!IntersectRect(&overlap, *box, icon)) return;
+  const int w = box->Width();
+  const int h = box->Height();
+  const int cx = (icon.left + icon.right) / 2;
+  const int cy = (icon.top + icon.bottom) / 2;
+  const int to_top = cy - work.top, to_bottom = work.bottom - cy;
+  const int to_left = cx - work.left, to_right = work.right - cx;
+  const int nearest = std::min({to_top, to_bottom, to_left, to_right});
+  if (nearest == to_top)
+    box->top = icon.bottom;
+  else if (nearest == to_bottom)
+    box->top = icon.top - h;
+  else if (nearest == to_left)
+    box->left = icon.right;
+  else
+    box->left = icon.left - w;
+  box->right = box->left + w;
+  box->bottom = box->top + h;
+}
 
 }  // namespace
 
@@ -52,23 +85,26 @@ void OBPromptDialog::RefreshTexts() {
   }
 }
 
-void OBPromptDialog::PlaceAndShow() {
+void OBPromptDialog::PlaceAndShow(const RECT* icon) {
   if (user_->new_mirror_blog_count() == 0 && user_->new_about_user_count() == 0 &&
       user_->new_message_count() == 0 && user_->new_fans_count() == 0) {
     ShowWindow(false);
     return;
   }
-  RECT work = GetWorkArea();
   POINT cursor{};
   GetCursorPos(&cursor);
+  // The monitor of the icon, which the cursor rests on.
+  const RECT work = GetWorkAreaAt(cursor);
   RECT client{};
   GetClientRect(GetHWND(), &client);
   SetWindowPos(GetHWND(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  int x = cursor.x;
-  int y = cursor.y;
-  if (x + client.Width() > work.right) x = work.right - client.Width();
-  if (y + client.Height() > work.bottom) y = work.bottom - client.Height();
-  MoveWindow(GetHWND(), x, y, client.Width(), client.Height(), true);
+  const int w = client.Width();
+  const int h = client.Height();
+  RECT box{cursor.x, cursor.y, cursor.x + w, cursor.y + h};
+  if (box.right > work.right) box = RECT{work.right - w, box.top, work.right, box.bottom};
+  if (box.bottom > work.bottom) box = RECT{box.left, work.bottom - h, box.right, work.bottom};
+  if (icon != nullptr) KeepOffIcon(*icon, work, &box);
+  MoveWindow(GetHWND(), box.left, box.top, w, h, true);
   ShowWindow(true, true);
 }
 

@@ -23,9 +23,10 @@ class OBPromptDialog : public OBUIWindow {
   void Notify(uilib::TNotifyUI& msg) override;
 
   void RefreshTexts();
-  // At the cursor, kept inside the work area; hidden when there is
-  // nothing new.
-  void PlaceAndShow();
+  // At the cursor, kept inside the work area and, when the icon's place
+  // `icon` is known, beside the icon rather than over it; hidden when
+  // there is nothing new.
+  void PlaceAndShow(const uilib::RECT* icon = nullptr);
   // Hides the dialog and opens the first category with new items.
   void OpenFirstNew();
   bool inside() const { return inside_; }

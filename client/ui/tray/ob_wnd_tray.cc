@@ -233,7 +233,8 @@ void OBWndTray::ShowPrompt() {
   if (!prompt_ || links_.user == nullptr) return;
   if (!HasNewItems() && links_.user->new_mirror_blog_count() == 0) return;
   prompt_->RefreshTexts();
-  prompt_->PlaceAndShow();
+  RECT icon{};
+  prompt_->PlaceAndShow(icon_ && icon_->GetScreenRect(&icon) ? &icon : nullptr);
 }
 
 void OBWndTray::CreatePromptDialog() {

@@ -143,6 +143,20 @@ TEST_F(CustomControlsTest, SpinEditsStepTypeAndClamp) {
   ASSERT_TRUE(test_driver::Click(window_->paint_manager(), L"decUp"));
   EXPECT_EQ(decimal_edit->GetText(), L"2.4");
 
+  // Typed a key at a time, a decimal passes through text that is no value
+  // yet ("0" below the minimum, "1." unnormalised): it stays as typed and
+  // is kept; leaving the field shows what the spin holds.
+  for (const wchar_t* typed : {L"0.5", L"1.5"}) {
+    decimal_edit->SetText(L"");
+    ASSERT_TRUE(test_driver::TypeInto(window_->paint_manager(), L"decEdit", typed));
+    EXPECT_EQ(decimal_edit->GetText(), typed);
+    EXPECT_FLOAT_EQ(decimal.value(), typed[0] == L'0' ? 0.5f : 1.5f);
+  }
+  decimal_edit->SetText(L"");
+  ASSERT_TRUE(test_driver::TypeInto(window_->paint_manager(), L"decEdit", L"0"));
+  ASSERT_TRUE(test_driver::Click(window_->paint_manager(), L"intEdit"));
+  EXPECT_EQ(decimal_edit->GetText(), L"0.1") << "left below the minimum";
+
   whole.SetEnabled(false);
   EXPECT_FALSE(Find(L"intUp")->IsEnabled());
   EXPECT_FALSE(whole_edit->IsEnabled());

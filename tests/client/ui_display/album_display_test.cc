@@ -3,9 +3,12 @@
 // through a long album and the view follows.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/ui/picture/ob_album_wnd.h"
@@ -99,6 +102,43 @@ TEST(AlbumDisplayTest, CtrlClicksAddToTheSelectionAndTheKeysScrollALongAlbum) {
   const std::string out = BinaryDir() + "/test-output/skin-display";
   std::filesystem::create_directories(out);
   EXPECT_TRUE(SaveWindowSnapshot(hwnd, out + "/album_scrolled.png"));
+
+  // "打开" where the desktop has no program for the picture: a box says so
+  // (the user answers it with Enter), and nothing fails in silence.
+  std::filesystem::create_directories(dir.path() + "/bin");
+  const std::string opener = dir.path() + "/bin/xdg-open";
+  WriteFile(opener,
+            "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  ScopedEnv path("PATH", dir.path() + "/bin:" + std::string(std::getenv("PATH")));
+  XUser::Key("Home");
+  ASSERT_TRUE(XUser::Settle([&] { return selected() == std::vector<size_t>{0}; }));
+  RECT open_button = PictureWindow::ButtonRect(PictureWindow::kChoose);
+  POINT open_at{(open_button.left + open_button.right) / 2,
+                (open_button.top + open_button.bottom) / 2};
+  ClientToScreen(hwnd, &open_at);
+  // The box waits in a loop of its own: the user is a thread of its own
+  // that only drives the X server, while this one runs the windows.
+  std::atomic<bool> done{false};
+  std::string box;
+  std::thread user([&] {
+    XUser::ClickAt(open_at);
+    WaitUntil(
+        [&] {
+          box = XUser::Shell("xdotool search --onlyvisible --name '^提示$'");
+          return !box.empty();
+        },
+        std::chrono::seconds(20));
+    if (!box.empty()) {
+      XUser::Shell("import -window " + box + " '" + out + "/album_no_opener.png'");
+      XUser::Shell("xdotool windowfocus --sync " + box + " key Return");
+    }
+    done = true;
+  });
+  EXPECT_TRUE(XUser::Settle([&] { return done.load(); }, std::chrono::seconds(40)));
+  user.join();
+  EXPECT_FALSE(box.empty()) << "the album opened nothing and said nothing";
+  EXPECT_TRUE(XUser::Settle([&] { return IsWindowEnabled(hwnd); })) << "the answer freed the album";
 }
 
 }  // namespace

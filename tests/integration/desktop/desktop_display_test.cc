@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -120,6 +121,22 @@ class DesktopDisplayTest : public ::testing::Test {
     std::string icon = Shell("xprop -id " + window + " _NET_WM_ICON");
     return icon.find("_NET_WM_ICON(CARDINAL)") == std::string::npos ? std::string() : icon;
   }
+  // Whether the window manager offers to resize or maximise the window
+  // (what it lists in _NET_WM_ALLOWED_ACTIONS).
+  bool WindowManagerMaySize(const std::string& window) const {
+    const std::string actions = Shell("xprop -id " + window + " _NET_WM_ALLOWED_ACTIONS");
+    return actions.find("_NET_WM_ACTION_RESIZE") != std::string::npos ||
+           actions.find("_NET_WM_ACTION_MAXIMIZE") != std::string::npos;
+  }
+  // The pixels of a control's box in the window, as the screen shows them.
+  std::string PixelsOf(const std::string& window, const Box& box) const {
+    const std::string ppm = out_ + "/pixels.ppm";
+    fs::remove(ppm);
+    Shell("import -window " + window + " -crop " + std::to_string(box.right - box.left) + "x" +
+          std::to_string(box.bottom - box.top) + "+" + std::to_string(box.left) + "+" +
+          std::to_string(box.top) + " 'ppm:" + ppm + "'");
+    return ombrix::test::ReadFile(ppm);
+  }
   // A notification area for the tray icon, as a desktop has; its panel.
   std::unique_ptr<HostProcess> StartTray() {
     auto tray = std::make_unique<HostProcess>(
@@ -170,9 +187,11 @@ class DesktopDisplayTest : public ::testing::Test {
         deadline);
     return found;
   }
-  // Clicks the control `name` of the layout `file` in `window`.
-  void ClickControl(const std::string& window, const std::wstring& file, const wchar_t* name) {
-    const Spot spot = ControlCentre(file, name);
+  // Clicks the control `name` of the layout `file` (showing `page`) in
+  // `window`.
+  void ClickControl(const std::string& window, const std::wstring& file, const wchar_t* name,
+                    const wchar_t* page = nullptr) {
+    const Spot spot = ControlCentre(file, name, page);
     ASSERT_GE(spot.x, 0) << "no such control in the skin";
     const Geometry g = GeometryOf(window);
     Shell("xdotool mousemove " + std::to_string(g.x + spot.x) + " " + std::to_string(g.y + spot.y) +
@@ -231,6 +250,8 @@ class DesktopDisplayTest : public ::testing::Test {
 TEST_F(DesktopDisplayTest, KeyboardSignInHandsOverToTheMainWindowAndTheTrayMenuQuits) {
   std::unique_ptr<HostProcess> tray = StartTray();
   ASSERT_FALSE(panel_.empty());
+  // New items wait for the user: a diary entry and a fan.
+  standin_.Control("prompt", "account=demo&mirror=1&fans=1");
 
   host_ = installed_.Run();
   ASSERT_TRUE(host_->started());
@@ -261,15 +282,35 @@ TEST_F(DesktopDisplayTest, KeyboardSignInHandsOverToTheMainWindowAndTheTrayMenuQ
   const std::string login_icon = WindowIcon(login);
   EXPECT_FALSE(login_icon.empty()) << "the login window has no icon of its own";
 
-  // A user types the account, moves on with Tab, types the password and
-  // presses Enter.
+  EXPECT_FALSE(WindowManagerMaySize(login)) << "the login window's layout has one size";
+
+  // A user types the account, moves on with Tab, types a wrong password
+  // and presses Enter, holding it a moment (until a box is up, at most a
+  // second) before letting go. The message stays until it is answered.
   Shell(std::string("xdotool type --delay 30 ") + WebStandin::kDemoAccount);
   Shell("xdotool key Tab");
+  Shell("xdotool type --delay 30 not-the-password");
+  Shell("xdotool keydown Return");
+  WaitUntil([&] { return Shows("OBWarningDialog"); }, std::chrono::seconds(1));
+  Shell("xdotool keyup Return");
+  const std::string warning = WaitForWindow("OBWarningDialog", std::chrono::seconds(10));
+  EXPECT_FALSE(warning.empty()) << "the wrong password's message went with the key";
+  if (!warning.empty()) {
+    EXPECT_TRUE(ShootSettled(warning, "wrong-password.png"));
+    EXPECT_TRUE(Shows("OBWarningDialog")) << "the message went before it could be read";
+    EXPECT_FALSE(WindowManagerMaySize(warning));
+    Shell("xdotool key Return");
+    EXPECT_TRUE(WaitUntil([&] { return !Shows("OBWarningDialog"); })) << "Enter answers it";
+  }
+  // Back in the login window, the right password.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Lines(Shell("xdotool getwindowfocus")) == std::vector<std::string>{login}; }));
   Shell(std::string("xdotool type --delay 30 ") + WebStandin::kDemoPassword);
   Shell("xdotool key Return");
 
-  ASSERT_TRUE(standin_.WaitForRequests("UserLogin", 1, kSignIn)) << host_->Stderr();
-  auto request = standin_.RequestsFor("UserLogin").at(0);
+  ASSERT_TRUE(standin_.WaitForRequests("UserLogin", 2, kSignIn)) << host_->Stderr();
+  EXPECT_EQ(standin_.RequestsFor("UserLogin").at(0).Param("Password"), "not-the-password");
+  auto request = standin_.RequestsFor("UserLogin").at(1);
   EXPECT_EQ(request.Param("Account"), WebStandin::kDemoAccount);
   EXPECT_EQ(request.Param("Password"), WebStandin::kDemoPassword);
   // The main window replaces the login window.
@@ -302,6 +343,85 @@ TEST_F(DesktopDisplayTest, KeyboardSignInHandsOverToTheMainWindowAndTheTrayMenuQ
   EXPECT_TRUE(RunsWebEngine(host_->pid()));
   EXPECT_EQ(standin_.RequestsFor("GetUserBlogList").at(0).path, "/ClientInterface.axd");
   ASSERT_TRUE(ShootSettled(frame, "main-window.png"));
+
+  // Resting on the tray icon shows the new items beside the icon, not
+  // over it, so the icon's menu is still a right click away.
+  const Geometry icon = GeometryOf(panel_);
+  Shell("xdotool mousemove " + std::to_string(icon.x + icon.width / 2) + " " +
+        std::to_string(icon.y + icon.height / 2) + " mousemove " +
+        std::to_string(icon.x + icon.width / 2 + 1) + " " +
+        std::to_string(icon.y + icon.height / 2));
+  const std::string prompt = WaitForWindow("OBPromptDialog");
+  EXPECT_FALSE(prompt.empty()) << "no new items shown on the tray icon";
+  if (!prompt.empty()) {
+    ASSERT_TRUE(ShootSettled("root", "tray-new-items.png"));
+    const Geometry p = GeometryOf(prompt);
+    const bool over_icon = p.x < icon.x + icon.width && icon.x < p.x + p.width &&
+                           p.y < icon.y + icon.height && icon.y < p.y + p.height;
+    EXPECT_FALSE(over_icon) << "the new items cover the tray icon: " << p.x << "," << p.y << " "
+                            << p.width << "x" << p.height << " over " << icon.x << "," << icon.y
+                            << " " << icon.width << "x" << icon.height;
+  }
+  std::string icon_menu = OpenTrayMenu();
+  EXPECT_FALSE(icon_menu.empty()) << "the right click did not reach the icon";
+  if (!icon_menu.empty()) Shell("xdotool key Escape");
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> shown = Windows("OBHost.exe");
+    return std::find(shown.begin(), shown.end(), icon_menu) == shown.end();
+  })) << "the menu stayed";
+
+  // A long post wraps and scrolls inside its box: the "#" button and the
+  // toolbar below it look as before, and so once the text is cut back.
+  const Box topic = ControlBox(L"obskin.xml", L"topicbtn");
+  Box toolbar = ControlBox(L"obskin.xml", L"menubtn");
+  toolbar.right = ControlBox(L"obskin.xml", L"feedbackbtn").right;
+  const std::string topic_before = PixelsOf(frame, topic);
+  const std::string toolbar_before = PixelsOf(frame, toolbar);
+  ClickControl(frame, L"obskin.xml", L"txtrich");
+  std::string post;
+  while (post.size() < 150) post += "a long post about the evening game ";
+  Shell("xdotool type --delay 10 '" + post.substr(0, 150) + "'");
+  ASSERT_TRUE(ShootSettled(frame, "main-window-long-post.png"));
+  EXPECT_TRUE(PixelsOf(frame, topic) == topic_before) << "the post spilt over the # button";
+  EXPECT_TRUE(PixelsOf(frame, toolbar) == toolbar_before) << "the post spilt over the toolbar";
+  EXPECT_EQ(GeometryOf(frame).height, g.height);
+  Shell("xdotool key ctrl+a BackSpace");
+  EXPECT_TRUE(WaitUntil([&] {
+    return PixelsOf(frame, topic) == topic_before && PixelsOf(frame, toolbar) == toolbar_before;
+  })) << "the cut-back post left its spill";
+
+  // Its size is its layout's: neither a resize nor a maximise asked of the
+  // window manager changes it. A move asked after them is done once they
+  // are, as the manager answers in order.
+  EXPECT_FALSE(WindowManagerMaySize(frame));
+  Shell("xdotool windowsize " + frame + " 500 900");
+  EXPECT_TRUE(ombrix::test::AskWindowManagerToMaximize(frame));
+  Shell("xdotool windowmove " + frame + " " + std::to_string(g.x + 7) + " " +
+        std::to_string(g.y + 5));
+  EXPECT_TRUE(WaitUntil([&] {
+    const Geometry now = GeometryOf(frame);
+    return now.x == g.x + 7 && now.y == g.y + 5;
+  })) << "the move after the resize was not done";
+  const Geometry asked = GeometryOf(frame);
+  EXPECT_EQ(asked.width, g.width);
+  EXPECT_EQ(asked.height, g.height);
+  ASSERT_TRUE(ShootSettled(frame, "main-window-asked-to-resize.png"));
+
+  // Hidden, it comes back with one click on the tray icon, and with a
+  // double click (which shows it, not shows and hides it).
+  EXPECT_EQ(CloseThroughWindowManager(frame, "OBFrameWndCore"), "hidden");
+  ClickTrayIcon(1);
+  frame = WaitForWindow("OBFrameWndCore", std::chrono::seconds(10));
+  EXPECT_FALSE(frame.empty()) << "one click on the tray icon did nothing";
+  if (frame.empty()) ClickTrayIcon(1, 2);
+  frame = WaitForWindow("OBFrameWndCore");
+  ASSERT_FALSE(frame.empty());
+  EXPECT_EQ(CloseThroughWindowManager(frame, "OBFrameWndCore"), "hidden");
+  ClickTrayIcon(1, 2);
+  frame = WaitForWindow("OBFrameWndCore");
+  ASSERT_FALSE(frame.empty());
+  ASSERT_TRUE(ShootSettled(frame, "main-window-from-tray.png"));
+  EXPECT_TRUE(Shows("OBFrameWndCore")) << "the double click hid it again";
 
   // A right click on the tray icon opens the menu; its last entry quits.
   std::string menu = OpenTrayMenu();
@@ -376,6 +496,28 @@ TEST_F(DesktopDisplayTest, TheWindowManagersCloseIsEachWindowsOwnAndOnlyQuitEnds
     EXPECT_EQ(CloseThroughWindowManager(settings, "OBSysConfigure"), "hidden");
   }
 
+  // On the hot-key page a shot interval is typed, with its decimal, and OK
+  // keeps it: in the game's file and in the field the next time.
+  auto manyshot_interval = [&] {
+    const std::string game = ombrix::test::ReadFile(installed_.Path("games/other.xml"));
+    const size_t at = game.find("<interval>", game.find("<manyshot"));
+    return at == std::string::npos ? std::string()
+                                   : game.substr(at + 10, game.find('<', at + 10) - at - 10);
+  };
+  for (const char* typed : {"0.5", "1.5"}) {
+    settings = OpenBy(frame, L"obskin.xml", L"confbtn", "OBSysConfigure");
+    ASSERT_FALSE(settings.empty());
+    EXPECT_FALSE(WindowManagerMaySize(settings));
+    ClickControl(settings, L"configuration_dialog.xml", L"accelSetBtn");
+    ClickControl(settings, L"configuration_dialog.xml", L"intervalEdit", L"accelSetContainer");
+    Shell(std::string("xdotool key ctrl+a type --delay 60 ") + typed);
+    ASSERT_TRUE(ShootSettled(settings, std::string("wm-settings-interval-") + typed + ".png"));
+    ClickControl(settings, L"configuration_dialog.xml", L"OKBtn");
+    EXPECT_TRUE(WaitUntil([&] { return !Shows("OBSysConfigure"); })) << "OK closes it";
+    EXPECT_TRUE(WaitUntil([&] { return manyshot_interval() == typed; }))
+        << "typed " << typed << ", kept " << manyshot_interval();
+  }
+
   // The menu goes; the about box, the exit question and the warning over
   // an untouched topic wait for an answer.
   std::string menu = OpenBy(frame, L"obskin.xml", L"menubtn", "OBContextMenu");
@@ -400,10 +542,22 @@ TEST_F(DesktopDisplayTest, TheWindowManagersCloseIsEachWindowsOwnAndOnlyQuitEnds
   std::string feedback = OpenBy(frame, L"obskin.xml", L"feedbackbtn", "OBFeedDialog");
   ASSERT_FALSE(feedback.empty());
   ClickControl(feedback, L"feed_dialog.xml", L"feedlist");
-  const std::string draft = "half written feedback 123";
-  Shell("xdotool type --delay 20 '" + draft + "'");
+  // A long draft (400 characters, well within the form's 1000) wraps and
+  // scrolls in its box; the form keeps its size, all of it drawn, and its
+  // button in reach.
+  const Geometry form = GeometryOf(feedback);
+  const Box below = ControlBox(L"feed_dialog.xml", L"topicnum");
+  const std::string below_before = PixelsOf(feedback, below);
+  std::string draft = "half written feedback 123";
+  for (int n = 1; draft.size() < 400; ++n)
+    draft += " Thought " + std::to_string(n) + ": the album and the shots work well.";
+  draft.resize(400);
+  Shell("xdotool type --delay 8 '" + draft + "'");
   EXPECT_EQ(CloseThroughWindowManager(feedback, "OBFeedDialog"), "still shown");
   ASSERT_TRUE(ShootSettled(feedback, "wm-feedback.png"));
+  EXPECT_EQ(GeometryOf(feedback).height, form.height) << "the form grew with its text";
+  EXPECT_TRUE(PixelsOf(feedback, below) == below_before) << "the draft spilt out of its box";
+  EXPECT_FALSE(WindowManagerMaySize(feedback));
   ClickControl(feedback, L"feed_dialog.xml", L"confirmbtn");
   ASSERT_TRUE(standin_.WaitForRequests("RecommendedAdd", 1, kSignIn)) << "the form was gone";
   EXPECT_EQ(standin_.RequestsFor("RecommendedAdd").at(0).Param("Content"), draft);

@@ -7,6 +7,7 @@
 #include "client/ui/controls/control_context.h"
 #include "tests/client/ui/default_skin_layouts.h"
 #include "tests/client/ui/test_window.h"
+#include "uilib/controls/container_ui.h"
 #include "uilib/controls/paint_manager_ui.h"
 #include "uilib/winsys/win_api.h"
 
@@ -47,13 +48,20 @@ Geometry GeometryOf(const std::string& window) {
   return g;
 }
 
-Box ControlBox(const std::wstring& file, const wchar_t* name) {
+Box ControlBox(const std::wstring& file, const wchar_t* name, const wchar_t* page) {
   // Laid out in memory only: the process's own windows are headless.
   UseHeadlessBackend();
   ControlContext context;
   context.skin_folder = DefaultSkin();
   TestWindow window(context.skin_folder + L"/" + file, false, &context);
   if (window.CreateDefault() == 0) return Box{};
+  if (page != nullptr) {
+    uilib::CControlUI* shown = window.paint_manager().FindControlQuiet(page);
+    auto* tabs = shown ? dynamic_cast<uilib::CContainerUI*>(shown->GetParent()) : nullptr;
+    if (tabs == nullptr) return Box{};
+    for (int i = 0; i < tabs->GetCount(); ++i)
+      tabs->GetItemAt(i)->SetVisible(tabs->GetItemAt(i) == shown);
+  }
   window.paint_manager().FindControl(uilib::POINT{0, 0});  // laid out as painting does
   uilib::CControlUI* control = window.paint_manager().FindControlQuiet(name);
   if (control == nullptr) return Box{};
@@ -61,8 +69,8 @@ Box ControlBox(const std::wstring& file, const wchar_t* name) {
   return Box{rc.left, rc.top, rc.right, rc.bottom};
 }
 
-Spot ControlCentre(const std::wstring& file, const wchar_t* name) {
-  const Box box = ControlBox(file, name);
+Spot ControlCentre(const std::wstring& file, const wchar_t* name, const wchar_t* page) {
+  const Box box = ControlBox(file, name, page);
   if (box.left < 0) return Spot{};
   return Spot{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
 }

@@ -22,6 +22,10 @@ Geometry GeometryOf(const std::string& window);
 // taskbar's Close or Alt+F4 do (_NET_CLOSE_WINDOW; the manager sends
 // WM_DELETE_WINDOW). False without a display or a window manager.
 bool CloseByWindowManager(const std::string& window);
+// Asks the window manager to maximise the window, as its title bar's
+// double click or a maximise key does (_NET_WM_STATE). False without a
+// display.
+bool AskWindowManagerToMaximize(const std::string& window);
 
 // Where the control `name` of the default skin's layout `file` lies in
 // its window, as the client lays the layout out at its own size: the
@@ -29,11 +33,13 @@ bool CloseByWindowManager(const std::string& window);
 struct Spot {
   int x = -1, y = -1;
 };
-Spot ControlCentre(const std::wstring& file, const wchar_t* name);
-// The control's rectangle in its window; all -1 when there is none.
+Spot ControlCentre(const std::wstring& file, const wchar_t* name, const wchar_t* page = nullptr);
+// The control's rectangle in its window; all -1 when there is none. With
+// `page`, the window shows that container of the layout instead of its
+// siblings (a tab of a dialog).
 struct Box {
   int left = -1, top = -1, right = -1, bottom = -1;
 };
-Box ControlBox(const std::wstring& file, const wchar_t* name);
+Box ControlBox(const std::wstring& file, const wchar_t* name, const wchar_t* page = nullptr);
 
 }  // namespace ombrix::test

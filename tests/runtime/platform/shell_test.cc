@@ -35,6 +35,18 @@ TEST(DesktopShellTest, TheOpenerGetsTheTargetAsOneUnchangedArgument) {
   EXPECT_EQ(ReadFile(out), "1|" + url);
   EXPECT_FALSE(ombrix::test::PathExists(marker));
   EXPECT_FALSE(shell->OpenFile(""));
+
+  // The opener's answer is the result: one that finds no program for the
+  // file fails the open; one that stays, running the program it found in
+  // front, has opened it (and is left running, here until told to end).
+  const std::string file = dir.Sub("shot.jpg");
+  WriteFile(dir.Sub("xdg-open"), "#!/bin/sh\nexit 3\n");
+  EXPECT_FALSE(shell->OpenFile(file)) << "no program for the file, and yet opened";
+  const std::string hold = dir.Sub("hold");
+  ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+  WriteFile(dir.Sub("xdg-open"), "#!/bin/sh\nread line < '" + hold + "'\n");
+  EXPECT_TRUE(shell->OpenFile(file));
+  WriteFile(hold, "end\n");
 }
 
 TEST(DesktopEntryTest, ExecWordsSurviveQuotingAndTheFileIsALauncher) {

@@ -542,6 +542,48 @@ TEST_F(DisplayTest, ATipGoesWhenItsControlIsLeftCoveredOrClicked) {
   web->Close();
 }
 
+// A key's release reaches the window that had its press, when the key
+// comes up: Enter held in a field has not been let go, and a window that
+// took the keyboard meanwhile (a box the press opened) does not hear it.
+TEST_F(DisplayTest, AKeyComesUpOnlyWhereItWentDownAndOnlyWhenReleased) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xdotool is not installed";
+  SkinWindow form(kLogin);
+  form.Create(0, L"keys-form", WS_POPUP, 0, 100, 100, 0, 0);
+  SkinWindow box(L"<Window size=\"200,120\"><Container bkcolor=\"#FF446688\"/></Window>");
+  box.Create(0, L"keys-box", WS_POPUP, 0, 600, 100, 0, 0);
+  ShowWindow(form.GetHWND(), SW_SHOWNORMAL);
+  ASSERT_TRUE(SettlePlacedAt(form.GetHWND(), 100, 100));
+  const std::string form_id = Shell("xdotool search --onlyvisible --name '^keys-form$'");
+  ASSERT_FALSE(form_id.empty());
+  Shell("xdotool windowfocus --sync " + form_id);
+  ASSERT_TRUE(td::Click(form.pm, L"account"));
+  auto* account = static_cast<CRichEditUI*>(form.pm.FindControl(L"account"));
+  auto saw = [](const SkinWindow& w, UINT msg, UINT vk) {
+    for (const auto& k : w.keys)
+      if (k.first == msg && k.second == vk) return true;
+    return false;
+  };
+
+  // Held in the field: down, and up only once let go (a key typed after
+  // it shows that the window has had everything sent before).
+  Shell("xdotool keydown Return");
+  ASSERT_TRUE(Settle([&] { return saw(form, WM_KEYDOWN, VK_RETURN); }));
+  Shell("xdotool key x");
+  ASSERT_TRUE(Settle([&] { return account->GetText() == L"x"; }));
+  EXPECT_FALSE(saw(form, WM_KEYUP, VK_RETURN)) << "Enter came up while held";
+
+  // A box takes the keyboard while Enter is down: its release is nobody's.
+  ShowWindow(box.GetHWND(), SW_SHOWNORMAL);
+  ASSERT_TRUE(SettlePlacedAt(box.GetHWND(), 600, 100));
+  Shell("xdotool windowfocus --sync " + Shell("xdotool search --onlyvisible --name '^keys-box$'"));
+  Shell("xdotool keyup Return key y");
+  ASSERT_TRUE(Settle([&] { return saw(box, WM_KEYUP, 'Y'); }));
+  EXPECT_FALSE(saw(box, WM_KEYUP, VK_RETURN)) << "the box heard a release it had no press of";
+  EXPECT_FALSE(saw(form, WM_KEYUP, VK_RETURN));
+  EXPECT_TRUE(saw(box, WM_KEYDOWN, 'Y'));
+}
+
 TEST_F(DisplayTest, ProgramsPickTheToolkitUnlessHeadlessIsForced) {
   {
     ombrix::test::ScopedEnv forced("OMBRIX_UI", "headless");

@@ -161,15 +161,23 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* native = static_cast<GtkUiBackend::Native*>(data);
   const UINT vk = VirtualKey(event->keyval);
   const bool press = event->type == GDK_KEY_PRESS;
+  // A window hears the release only of a key whose press it had: one that
+  // comes up over a window opened (and focused) while it was held is
+  // nobody's, or the key that opened a box would also answer it.
+  if (vk != 0 && press) native->keys_down.insert(vk);
+  if (vk != 0 && !press && native->keys_down.erase(vk) == 0) return TRUE;
   if (native->text_field && gtk_widget_has_focus(native->text_field)) {
     // While an input method composes, every key is its own (Enter commits
     // the composition, Escape drops it).
     if (native->composing) return FALSE;
     // The field keeps what it edits; the keys that belong to the form go
-    // to the window.
+    // to the window, the press through the field's owner (which may move
+    // the focus), the release as it comes.
     const bool multi = GTK_IS_TEXT_VIEW(native->text_field);
     if (vk == VK_TAB || vk == VK_ESCAPE || (vk == VK_RETURN && !multi)) {
-      if (press && native->text_listener)
+      if (!press)
+        PostMessage(native->hwnd, WM_KEYUP, vk, 0);
+      else if (native->text_listener)
         native->text_listener->OnHostKey(vk, (event->state & GDK_SHIFT_MASK) != 0);
       return TRUE;
     }
@@ -211,6 +219,12 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+  // Keys released elsewhere are not this window's any more.
+  static_cast<GtkUiBackend::Native*>(data)->keys_down.clear();
+  return FALSE;
+}
+
 gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
   HWND hwnd = HwndOf(data);
   if (GetFocus() != hwnd) SetFocus(hwnd);
@@ -230,6 +244,7 @@ void ConnectGtkInput(GtkUiBackend::Native* native) {
   g_signal_connect(native->window, "configure-event", G_CALLBACK(OnConfigure), native);
   g_signal_connect(native->window, "delete-event", G_CALLBACK(OnDelete), native);
   g_signal_connect(native->window, "focus-in-event", G_CALLBACK(OnFocusIn), native);
+  g_signal_connect(native->window, "focus-out-event", G_CALLBACK(OnFocusOut), native);
 }
 
 }  // namespace uilib

@@ -11,9 +11,13 @@ namespace {
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
-// The notification-area icon through GtkStatusIcon. Hovering, double
-// clicks and the context-menu request come back as the callback message
-// with the mouse message in lParam, as the program expects.
+// The notification-area icon through GtkStatusIcon. Hovering, the icon's
+// primary action and the context-menu request come back as the callback
+// message with the mouse message in lParam, as the program expects. A
+// notification icon here is activated by one click, so each click is the
+// program's double click (WM_LBUTTONDBLCLK), whose action (show the window,
+// open the new items) only shows: a double click does it twice, to the
+// same end, and never shows and hides.
 class GtkNotifyIcon : public NotifyIcon {
  public:
   ~GtkNotifyIcon() override { Delete(); }
@@ -59,13 +63,25 @@ class GtkNotifyIcon : public NotifyIcon {
   bool IsAdded() const override { return icon_ != nullptr; }
   int GetIconId() const override { return icon_id_; }
   std::wstring GetTip() const override { return tip_; }
+  bool GetScreenRect(RECT* rect) const override {
+    CheckGuiThread(__func__);
+    GdkRectangle area{};
+    if (!icon_ || !gtk_status_icon_get_geometry(icon_, nullptr, &area, nullptr) ||
+        area.width <= 0 || area.height <= 0)
+      return false;
+    *rect = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+    return true;
+  }
 
  private:
   static gboolean OnPress(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkNotifyIcon*>(data);
-    if (event->type == GDK_2BUTTON_PRESS && event->button == 1)
+    if (event->button != 1) return FALSE;  // the menu's button goes on to "popup-menu"
+    // The toolkit's extra event for a double or triple click is not a
+    // further click.
+    if (event->type == GDK_BUTTON_PRESS)
       PostMessage(self->hwnd_, self->message_, 0, WM_LBUTTONDBLCLK);
-    return FALSE;
+    return TRUE;
   }
   static void OnPopup(GtkStatusIcon*, guint, guint activate_time, gpointer data) {
     auto* self = static_cast<GtkNotifyIcon*>(data);

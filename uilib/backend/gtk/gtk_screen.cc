@@ -27,6 +27,17 @@ RECT GtkUiBackend::WorkArea() const {
   return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
+RECT GtkUiBackend::WorkAreaAt(POINT pt) const {
+  CheckGuiThread(__func__);
+  GdkDisplay* display = gdk_display_get_default();
+  // At a point on no monitor, the toolkit names the nearest.
+  GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, pt.x, pt.y) : nullptr;
+  if (!monitor) return WorkArea();
+  GdkRectangle r;
+  gdk_monitor_get_workarea(monitor, &r);
+  return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
 POINT GtkUiBackend::CursorPos() const {
   CheckGuiThread(__func__);
   GdkDisplay* display = gdk_display_get_default();

@@ -8,8 +8,9 @@ namespace uilib {
 
 namespace {
 
-// A GtkEntry (one line) or GtkTextView (several) over the edit control.
-// Changes the program makes are not reported back as user changes.
+// A GtkEntry (one line) or GtkTextView (several, wrapped and scrolled
+// inside the edit's box) over the edit control. Changes the program makes
+// are not reported back as user changes.
 class GtkTextInput : public TextInputHost {
  public:
   GtkTextInput(GtkUiBackend::Native* native, TextInputListener* listener)
@@ -25,15 +26,21 @@ class GtkTextInput : public TextInputHost {
       native_->text_field_gone = nullptr;
       SetComposing(false);
     }
-    gtk_widget_destroy(field_);
+    gtk_widget_destroy(box_);
     gtk_widget_grab_focus(native_->area);
   }
 
   void SetBounds(const RECT& rc) override {
     bounds_ = rc;
     if (!native_) return;
-    gtk_fixed_move(GTK_FIXED(native_->fixed), field_, rc.left, rc.top);
-    gtk_widget_set_size_request(field_, std::max(1, rc.Width()), std::max(1, rc.Height()));
+    // Never past the window: the toplevel would grow around the field and
+    // show an undrawn strip.
+    RECT client{};
+    GetClientRect(native_->hwnd, &client);
+    RECT shown{};
+    if (!IntersectRect(&shown, rc, client)) shown = RECT{rc.left, rc.top, rc.left, rc.top};
+    gtk_fixed_move(GTK_FIXED(native_->fixed), box_, shown.left, shown.top);
+    gtk_widget_set_size_request(box_, std::max(1, shown.Width()), std::max(1, shown.Height()));
   }
 
   void SetText(const std::wstring& text) override {
@@ -110,7 +117,7 @@ class GtkTextInput : public TextInputHost {
     if (multi_line == !entry()) return;
     std::wstring text = GetText();
     SetComposing(false);
-    gtk_widget_destroy(field_);
+    gtk_widget_destroy(box_);
     MakeField(multi_line);
     SetBounds(bounds_);
     SetText(text);
@@ -148,6 +155,14 @@ class GtkTextInput : public TextInputHost {
                        }),
                        this);
       g_signal_connect(field_, "preedit-changed", G_CALLBACK(OnPreedit), this);
+      // The text wraps at the box's width and scrolls within its height; a
+      // bare text view would grow with its text, over the controls below
+      // and past the window.
+      box_ = gtk_scrolled_window_new(nullptr, nullptr);
+      gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(box_), GTK_POLICY_NEVER,
+                                     GTK_POLICY_AUTOMATIC);
+      gtk_container_add(GTK_CONTAINER(box_), field_);
+      gtk_widget_show(field_);
     } else {
       field_ = gtk_entry_new();
       gtk_entry_set_has_frame(GTK_ENTRY(field_), FALSE);
@@ -157,14 +172,16 @@ class GtkTextInput : public TextInputHost {
                        }),
                        this);
       g_signal_connect(field_, "preedit-changed", G_CALLBACK(OnPreedit), this);
+      box_ = field_;
     }
-    gtk_fixed_put(GTK_FIXED(native_->fixed), field_, bounds_.left, bounds_.top);
-    gtk_widget_show(field_);
+    gtk_fixed_put(GTK_FIXED(native_->fixed), box_, bounds_.left, bounds_.top);
+    gtk_widget_show(box_);
     native_->text_field = field_;
     native_->text_listener = listener_;
     native_->text_field_gone = [this] {
       native_ = nullptr;
       field_ = nullptr;
+      box_ = nullptr;
     };
   }
 
@@ -187,6 +204,8 @@ class GtkTextInput : public TextInputHost {
   GtkUiBackend::Native* native_;
   TextInputListener* listener_;
   GtkWidget* field_ = nullptr;
+  // What is placed in the window: the field, or the scroller around it.
+  GtkWidget* box_ = nullptr;
   RECT bounds_{};
   int max_ = 0;
   bool quiet_ = false;

@@ -30,9 +30,10 @@ void GtkUiBackend::ShowToolTip(HWND hWnd, const std::wstring& text) {
   gtk_label_set_text(GTK_LABEL(tip_label_), brx::util::WideToUtf8(text).c_str());
   gtk_window_resize(GTK_WINDOW(tip_window_), 1, 1);  // as small as the text
   gtk_window_set_transient_for(GTK_WINDOW(tip_window_), GTK_WINDOW(native->window));
-  // Below the pointer, kept on the screen.
+  // Below the pointer, which rests on the control, kept on the monitor
+  // that shows the control.
   const POINT cursor = CursorPos();
-  const RECT area = WorkArea();
+  const RECT area = WorkAreaAt(cursor);
   gint w = 0, h = 0;
   gtk_widget_get_preferred_width(tip_window_, nullptr, &w);
   gtk_widget_get_preferred_height(tip_window_, nullptr, &h);

@@ -101,6 +101,34 @@ void OnUnmap(GtkWidget*, gpointer data) {
   static_cast<GtkUiBackend::Native*>(data)->mapped = false;
 }
 
+// The window manager's functions for a window of this style: one without
+// a sizing frame or a maximise box is offered neither.
+void ApplyWindowFunctions(GtkWidget*, gpointer data) {
+  auto* native = static_cast<GtkUiBackend::Native*>(data);
+  GdkWindow* window = gtk_widget_get_window(native->window);
+  if (window == nullptr) return;
+  // With GDK_FUNC_ALL the other bits name what is taken away.
+  int functions = GDK_FUNC_ALL;
+  if (!native->sizable) functions |= GDK_FUNC_RESIZE;
+  if (!native->maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  gdk_window_set_functions(window, static_cast<GdkWMFunction>(functions));
+}
+
+// A window that may not be sized by the window manager is told its
+// program's size as both its smallest and its largest.
+void FixSize(GtkUiBackend::Native* native, int w, int h) {
+  if (native->sizable) {
+    gtk_window_set_geometry_hints(GTK_WINDOW(native->window), nullptr, nullptr,
+                                  static_cast<GdkWindowHints>(0));
+    return;
+  }
+  GdkGeometry size{};
+  size.min_width = size.max_width = w;
+  size.min_height = size.max_height = h;
+  gtk_window_set_geometry_hints(GTK_WINDOW(native->window), nullptr, &size,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 cairo_region_t* ToCairo(const Region& region) {
   cairo_region_t* r = cairo_region_create();
   for (const RECT& rc : region.Rects()) {
@@ -191,6 +219,7 @@ void GtkUiBackend::CreateNativeWindow(HWND hWnd, const NativeWindowInfo& info) {
   Native* raw = native.get();
   g_signal_connect(native->area, "draw", G_CALLBACK(OnDraw), raw);
   ConnectGtkInput(raw);
+  g_signal_connect(window, "realize", G_CALLBACK(ApplyWindowFunctions), raw);
   g_signal_connect(window, "map", G_CALLBACK(OnMap), raw);
   g_signal_connect(window, "unmap", G_CALLBACK(OnUnmap), raw);
   gtk_widget_show(native->fixed);
@@ -247,14 +276,25 @@ void GtkUiBackend::MoveNativeWindow(HWND hWnd, const RECT& rc) {
   const int w = std::max(1, rc.Width());
   const int h = std::max(1, rc.Height());
   gtk_widget_set_size_request(native->area, w, h);
+  FixSize(native, w, h);
   gtk_window_resize(GTK_WINDOW(native->window), w, h);
   gtk_window_move(GTK_WINDOW(native->window), rc.left, rc.top);
 }
 
-void GtkUiBackend::SetNativeStyle(HWND hWnd, DWORD, DWORD ex_style) {
+void GtkUiBackend::SetNativeStyle(HWND hWnd, DWORD style, DWORD ex_style) {
   CheckGuiThread(__func__);
   Native* native = Find(hWnd);
   if (!native) return;
+  // A window without a sizing frame has the size its program gives it and
+  // no other: the window manager is told (minimum = maximum, following the
+  // program's own resizes), so no size it picks, by a resize or a
+  // maximise, can break the window's layout.
+  native->sizable = (style & WS_THICKFRAME) != 0;
+  native->maximizable = native->sizable && (style & WS_MAXIMIZEBOX) != 0;
+  RECT rc{};
+  GetWindowRect(hWnd, &rc);
+  FixSize(native, std::max(1, rc.Width()), std::max(1, rc.Height()));
+  ApplyWindowFunctions(native->window, native);
   const bool tool = (ex_style & WS_EX_TOOLWINDOW) != 0;
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(native->window), tool);
   gtk_window_set_skip_pager_hint(GTK_WINDOW(native->window), tool);

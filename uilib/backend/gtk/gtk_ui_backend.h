@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "runtime/platform/shell.h"
 #include "uilib/winsys/region.h"
@@ -30,6 +31,9 @@ class GtkUiBackend : public UiBackend {
     bool color_key = false;
     COLORREF key = 0;
     bool mapped = false;
+    // What the window's style lets the window manager do to its size.
+    bool sizable = true;
+    bool maximizable = true;
     guint hover_timer = 0;
     bool hover_sent = false;
     bool inside = false;
@@ -38,6 +42,9 @@ class GtkUiBackend : public UiBackend {
     // An input method is composing in the hosted field: the keys that
     // would otherwise go to the window (Enter, Escape, Tab) are its own.
     bool composing = false;
+    // Virtual keys pressed while this window had the keyboard and not yet
+    // released.
+    std::set<UINT> keys_down;
     // Told when the window goes before the hosted field's owner lets go.
     std::function<void()> text_field_gone;
   };
@@ -69,6 +76,7 @@ class GtkUiBackend : public UiBackend {
   SIZE ScreenSize() const override;
   bool OtherProgramCoversScreen() const override;
   RECT WorkArea() const override;
+  RECT WorkAreaAt(POINT pt) const override;
   POINT CursorPos() const override;
   std::unique_ptr<TextInputHost> CreateTextInput(HWND hWnd, TextInputListener* listener) override;
   std::unique_ptr<NotifyIcon> CreateNotifyIcon() override;
