@@ -640,14 +640,14 @@ TEST(BrowserDisplayTest, MainWindowWithTheDiaryAndTheUserCard) {
   uilib::gtk_testing::Iterate(300);
   shoot(*card, "user-card.png");
 
-  // The search view: the page takes the whole window below the caption
-  // and shows its search field.
+  // The search view: the page shows its search field in its own place.
   frame->ShowMiniCard({L"hide", L"0", L""});
   uilib::ShowWindow(*card, uilib::SW_HIDE);
-  ASSERT_TRUE(uilib::test_driver::Click(frame->paint_manager(), L"lookForbtn"));
   uilib::CControlUI* ie = frame->paint_manager().FindControl(L"ie");
-  EXPECT_TRUE(RunUntil([&] { return ie->GetPos().bottom - ie->GetPos().top == 626; }));
+  const uilib::RECT slot = ie->GetPos();
+  ASSERT_TRUE(uilib::test_driver::Click(frame->paint_manager(), L"lookForbtn"));
   uilib::gtk_testing::Iterate(500);
+  EXPECT_TRUE(slot == ie->GetPos());
   shoot(*frame, "main-window-search.png");
   frame.reset();
 }
