@@ -633,9 +633,9 @@ TEST(BrowserDisplayTest, MainWindowWithTheDiaryAndTheUserCard) {
   });
   EXPECT_EQ(MiniUserCard::kWidth, rect.right - rect.left);
   EXPECT_EQ(main.left - MiniUserCard::kWidth, rect.left);
-  // Shrunk towards the page's height from the 600 it was made with (the
-  // toolkit keeps a floor of its own under the page's 100 or so).
-  EXPECT_LT(rect.bottom - rect.top, MiniUserCard::kCreateHeight);
+  // Shrunk from the 600 it was made with to the card page's height (some
+  // 80) and 10, already the first time.
+  EXPECT_LT(rect.bottom - rect.top, 150);
   EXPECT_GT(rect.bottom - rect.top, 40);
   uilib::gtk_testing::Iterate(300);
   shoot(*card, "user-card.png");
