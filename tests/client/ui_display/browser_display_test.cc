@@ -639,6 +639,13 @@ TEST(BrowserDisplayTest, MainWindowWithTheDiaryAndTheUserCard) {
   EXPECT_GT(rect.bottom - rect.top, 40);
   uilib::gtk_testing::Iterate(300);
   shoot(*card, "user-card.png");
+  // Another user's card follows that user through the client.
+  frame->browser()->CallFunction("UserLogin", {L"{\"SessionID\":\"s-1\"}"});
+  frame->ShowMiniCard({L"show", L"0", L"{\"UserAccountId\":\"4242\",\"NickName\":\"好友\"}"});
+  ASSERT_TRUE(RunUntil([&] { return uilib::IsWindowVisible(*card); }));
+  ASSERT_TRUE(card->browser()->CallFunction("follow", {}));
+  ASSERT_TRUE(RunUntil([&] { return !web.RequestsFor("AddFollowList").empty(); }));
+  EXPECT_EQ("4242", web.RequestsFor("AddFollowList").at(0).Param("FollowUserAccountIds"));
 
   // The search view: the page shows its search field in its own place.
   frame->ShowMiniCard({L"hide", L"0", L""});
