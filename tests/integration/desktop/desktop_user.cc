@@ -47,13 +47,17 @@ Geometry GeometryOf(const std::string& window) {
   return g;
 }
 
-Box ControlBox(const std::wstring& file, const wchar_t* name) {
+Box ControlBox(const std::wstring& file, const wchar_t* name, const wchar_t* shown) {
   // Laid out in memory only: the process's own windows are headless.
   UseHeadlessBackend();
   ControlContext context;
   context.skin_folder = DefaultSkin();
   TestWindow window(context.skin_folder + L"/" + file, false, &context);
   if (window.CreateDefault() == 0) return Box{};
+  if (shown != nullptr) {
+    if (uilib::CControlUI* page = window.paint_manager().FindControlQuiet(shown))
+      page->SetVisible(true);
+  }
   window.paint_manager().FindControl(uilib::POINT{0, 0});  // laid out as painting does
   uilib::CControlUI* control = window.paint_manager().FindControlQuiet(name);
   if (control == nullptr) return Box{};
@@ -61,8 +65,8 @@ Box ControlBox(const std::wstring& file, const wchar_t* name) {
   return Box{rc.left, rc.top, rc.right, rc.bottom};
 }
 
-Spot ControlCentre(const std::wstring& file, const wchar_t* name) {
-  const Box box = ControlBox(file, name);
+Spot ControlCentre(const std::wstring& file, const wchar_t* name, const wchar_t* shown) {
+  const Box box = ControlBox(file, name, shown);
   if (box.left < 0) return Spot{};
   return Spot{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
 }

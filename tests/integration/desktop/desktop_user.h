@@ -26,14 +26,15 @@ bool CloseByWindowManager(const std::string& window);
 // Where the control `name` of the default skin's layout `file` lies in
 // its window, as the client lays the layout out at its own size: the
 // centre, in window pixels. (-1, -1) when the layout has no such control.
+// `shown`: a container the window shows at the time (a page of tabs).
 struct Spot {
   int x = -1, y = -1;
 };
-Spot ControlCentre(const std::wstring& file, const wchar_t* name);
+Spot ControlCentre(const std::wstring& file, const wchar_t* name, const wchar_t* shown = nullptr);
 // The control's rectangle in its window; all -1 when there is none.
 struct Box {
   int left = -1, top = -1, right = -1, bottom = -1;
 };
-Box ControlBox(const std::wstring& file, const wchar_t* name);
+Box ControlBox(const std::wstring& file, const wchar_t* name, const wchar_t* shown = nullptr);
 
 }  // namespace ombrix::test
