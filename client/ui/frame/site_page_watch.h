@@ -19,7 +19,6 @@ class SitePageWatch {
   void Stop() { watching_ = false; }
   // The site's page said it loaded.
   void Answered() { answered_ = true; }
-  bool watching() const { return watching_; }
 
   // One tick; `load_complete`: the view has finished its load. The watch
   // ends with kShown or kFailed.
