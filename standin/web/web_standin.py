@@ -6,6 +6,8 @@ One HTTP server on 127.0.0.1 (or --host) answers everything the client programs 
   GET  /gsc                 the server configuration (every node points here,
                             except IceServer, which --ice-server names)
   GET  /head/..., /uploads/..., any file below --static-dir
+  GET  /, /Action/MiniIndex_<game id>.aspx?sessionid=...  the product site's
+                            pages the client shows (site_pages.py)
   POST /ClientInterface.axd the JSON commands (CommandName picks one; the pages'
                             own GetUserBlogList(UserAccountId) needs no session)
   POST /UploadFile.axd      blog image upload, XML reply
@@ -85,6 +87,8 @@ import time
 import urllib.parse
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import site_pages
 
 NICK_SENSITIVE = ("badword", "敏感")
 BAD_PARAMETER = (1, "参数错误")
@@ -688,6 +692,13 @@ class Handler(BaseHTTPRequestHandler):
         if method == "GET":
             data = self.service.static_file(url.path)
             if data is None:
+                # The site's own pages, unless a file given to serve stands in their place.
+                def session_user():
+                    with self.service.store.lock:
+                        return self.service.session_user(params, "sessionid")
+                page = site_pages.site_page(url.path, session_user)
+                if page is not None:
+                    return self.reply(200, page, "text/html; charset=utf-8", fault=fault)
                 return self.reply(404, b"not found")
             if fault and fault.get("mode") in ("stall", "truncate", "nolength", "throttle", "endless"):
                 return self.partial_reply(data, fault)

@@ -138,6 +138,11 @@ TEST_F(BuilderTest, ToolTipsComeFromTheSkinFileUnlessAControlHasItsOwn) {
   td::MouseDown(w.GetHWND(), POINT{80, 10});
   EXPECT_EQ(w.pm.GetShownToolTip(), L"") << "a click takes the tip away";
   td::MouseUp(w.GetHWND(), POINT{80, 10});
+  // A control that goes takes its tip along.
+  td::HoverAt(w.GetHWND(), POINT{80, 10});
+  w.pm.FindControl(L"help")->SetVisible(false);
+  EXPECT_EQ(w.pm.GetShownToolTip(), L"") << "the tip outlived its control";
+  w.pm.FindControl(L"help")->SetVisible(true);
   td::HoverAt(w.GetHWND(), POINT{10, 10});
   auto* close = static_cast<CButtonUI*>(w.pm.FindControl(L"close"));
   EXPECT_NE(close->GetButtonState() & UISTATE_HOT, 0u);

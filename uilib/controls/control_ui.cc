@@ -174,11 +174,13 @@ void CControlUI::SetVisible(bool bVisible) {
   if (m_bVisible == bVisible) return;
   m_bVisible = bVisible;
   if (!bVisible && m_bFocused && m_pManager) m_pManager->SetFocus(nullptr);
+  if (!bVisible && m_pManager) m_pManager->ControlHidden(this);
   NeedParentUpdate();
 }
 
 void CControlUI::SetInternVisible(bool bVisible) {
   if (!bVisible && m_bFocused && m_pManager) m_pManager->SetFocus(nullptr);
+  if (!bVisible && m_pManager) m_pManager->ControlHidden(this);
 }
 
 bool CControlUI::IsEnabled() const {

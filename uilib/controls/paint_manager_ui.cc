@@ -155,6 +155,11 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
   if (it != m_controls.end()) m_controls.erase(it);
 }
 
+void CPaintManagerUI::ControlHidden(CControlUI* pControl) {
+  if (pControl != nullptr && pControl == m_pEventHover)
+    SetHot(nullptr, m_ptLastMousePos, GetUiBackend().Now());
+}
+
 void CPaintManagerUI::NameChanged(CControlUI* pControl, const std::wstring& old_name) {
   if (std::find(m_controls.begin(), m_controls.end(), pControl) == m_controls.end())
     m_controls.push_back(pControl);
@@ -642,7 +647,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       CControlUI* hot = m_pEventHover;
       std::wstring tip = hot->GetToolTip();
       hot->Event(event);
-      if (!tip.empty() && m_pEventHover == hot) {
+      if (!tip.empty() && m_pEventHover == hot && hot->IsVisible()) {
         m_sShownToolTip = tip;
         GetUiBackend().ShowToolTip(m_hWndPaint, tip);
       }

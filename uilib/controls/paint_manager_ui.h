@@ -56,6 +56,9 @@ class CPaintManagerUI : public PaintResources {
   CControlUI* GetRoot() const { return m_pRoot.get(); }
   bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
   void ReapObjects(CControlUI* pControl);
+  // `pControl` went out of sight: it stops being the pointer's control,
+  // and its tip goes with it.
+  void ControlHidden(CControlUI* pControl);
 
   // Layout values of the root <Window>.
   SIZE GetInitSize() const { return m_szInitWindowSize; }

@@ -18,6 +18,7 @@
 #include "client/ui/picture/picture_item.h"
 #include "client/ui/script/jscript_execute_http.h"
 #include "client/ui/script/jscript_execute_logic_frame_wnd_core.h"
+#include "runtime/logmaker/log.h"
 #include "runtime/util/text_convert.h"
 #include "uilib/controls/rich_edit_ui.h"
 #include "uilib/winsys/win_api.h"
@@ -30,13 +31,13 @@ namespace {
 constexpr wchar_t kEditorHint[] = L"来，在右侧选择一张游戏截图，发布看法";
 constexpr wchar_t kSearchHint[] = L"输入翎岚昵称或雾隐城角色名";
 constexpr wchar_t kKnowKey[] = L"root.user.knowstatus";
-// Relative to the skin folder, where the paint manager looks.
-constexpr wchar_t kSearchBackground[] = L"new/search.jpg";
 const wchar_t* const kLayouts[] = {L"LayoutNormal", L"LayoutFriendsList", L"LayoutSearchFriend"};
 constexpr int kIconSignedIn = 0x9D;
 constexpr int kIconSignedOut = 0x9C;
 // Far above the paint manager's own timer ids.
 constexpr uintptr_t kDelayedCheckTimer = 0x4F420001;
+constexpr uintptr_t kSiteWatchTimer = 0x4F420002;
+constexpr wchar_t kSiteFailed[] = L"活动页面暂时打不开，请稍后再试";
 
 const wchar_t* const kGuestLocked[] = {L"confbtn", L"picbtn", L"keybtn", L"userbtn", L"lookForbtn"};
 
@@ -56,7 +57,10 @@ COBFrameWnd::COBFrameWnd(FrameServices* services, const ControlContext* context,
 
 COBFrameWnd::~COBFrameWnd() {
   windows_.reset();
-  if (GetHWND() != 0) uilib::KillTimer(GetHWND(), kDelayedCheckTimer);
+  if (GetHWND() != 0) {
+    uilib::KillTimer(GetHWND(), kDelayedCheckTimer);
+    uilib::KillTimer(GetHWND(), kSiteWatchTimer);
+  }
   if (EventChain* events = services_->Events()) {
     for (EventChain::Handle handle : subscriptions_) events->Unsubscribe(handle);
   }
@@ -232,6 +236,10 @@ uilib::LRESULT COBFrameWnd::HandleMessage(uilib::UINT msg, uilib::WPARAM wparam,
         windows_->RunQuotaCheck();
         return 0;
       }
+      if (wparam == kSiteWatchTimer) {
+        OnSiteWatchTick();
+        return 0;
+      }
       break;
     case kScriptResult:
       if (dispatch_) dispatch_->DeliverResults();
@@ -295,9 +303,7 @@ void COBFrameWnd::Notify(uilib::TNotifyUI& msg) {
         AskToSignIn();
       }
     } else if (name == L"eventbtn") {
-      site_shown_ = true;
-      Navigate(services_->SiteAddress() + L"Action/MiniIndex_" + services_->GameId() +
-               L".aspx?sessionid=" + services_->SessionId());
+      ShowEventsPage();
     } else if (name == L"lookForbtn") {
       if (site_shown_) {
         Navigate(LocalPageUrl() + L"?load=search");
@@ -380,13 +386,9 @@ void COBFrameWnd::HideTips() {
 
 void COBFrameWnd::ShowSearchPage(bool tell_page) {
   search_shown_ = true;
-  if (auto* c = Find(L"HeadPictureContainer")) c->SetVisible(false);
-  if (auto* c = Find(L"BottomContainer")) c->SetVisible(false);
-  if (auto* ie = Find<uilib::CContainerUI>(L"IEContainer")) {
-    ie->SetFixedHeight(626);
-    ie->SetInset(uilib::RECT{0, 0, 0, 0});
-  }
-  if (auto* container = Find(L"OBFrameContainer")) container->SetBkImage(kSearchBackground);
+  // The page shows its search view in the page's own place: the head
+  // picture, the editor and the tool bar stay in reach around it, so the
+  // user is never left with only the page's way back.
   if (tell_page) CallPage("Notify_ShowPage", {L"load_search"});
 }
 
@@ -420,7 +422,29 @@ void COBFrameWnd::CallPage(const std::string& name, const ScriptArgs& args) {
 }
 
 void COBFrameWnd::Navigate(const std::wstring& url) {
+  site_watch_.Stop();
   if (browser_) browser_->Navigate(url);
+}
+
+void COBFrameWnd::ShowEventsPage() {
+  site_shown_ = true;
+  Navigate(services_->SiteAddress() + L"Action/MiniIndex_" + services_->GameId() +
+           L".aspx?sessionid=" + services_->SessionId());
+  if (!browser_) return;
+  site_watch_.Start();
+  uilib::SetTimer(GetHWND(), kSiteWatchTimer, SitePageWatch::kTickMs);
+}
+
+void COBFrameWnd::OnSiteWatchTick() {
+  SitePageWatch::Verdict verdict = site_watch_.Tick(browser_ && browser_->IsLoadComplete());
+  if (verdict == SitePageWatch::Verdict::kWaiting) return;
+  uilib::KillTimer(GetHWND(), kSiteWatchTimer);
+  if (verdict != SitePageWatch::Verdict::kFailed || !site_shown_) return;
+  // An error page has no way back of its own: the user goes back to the
+  // diary, which then says what happened.
+  LogWarnA("UI: the site's events page did not come up; back to the default page\n");
+  site_failed_ = true;
+  Navigate(LocalPageUrl());
 }
 
 void COBFrameWnd::SetStatus(const std::wstring& text) {
@@ -508,9 +532,13 @@ void COBFrameWnd::ReturnToDefaultPage() {
 }
 
 void COBFrameWnd::OnPageLoad(const std::wstring& page_name) {
-  // Only the local page's load matters: the site's notice changes nothing,
-  // and nothing of the user is replayed into it.
-  if (page_name.empty() || !PageIsLocal()) return;
+  // Only the local page's load matters: the site's notice only tells that
+  // its page came up, and nothing of the user is replayed into it.
+  if (!PageIsLocal()) {
+    if (site_shown_) site_watch_.Answered();
+    return;
+  }
+  if (page_name.empty()) return;
   if (!page_ready_) {
     page_ready_ = true;
     std::deque<std::pair<std::string, ScriptArgs>> waiting;
@@ -525,6 +553,8 @@ void COBFrameWnd::OnPageLoad(const std::wstring& page_name) {
       if (!saved_sign_in_args_.empty()) CallPage("UserLogin", saved_sign_in_args_);
       site_shown_ = false;
     }
+    if (site_failed_) CallPage("Other_ShowMessage", {kSiteFailed, L"提示"});
+    site_failed_ = false;
   } else if (page_name == L"search" && site_shown_) {
     site_shown_ = false;
     ShowSearchPage(false);
@@ -560,6 +590,7 @@ void COBFrameWnd::HideAndSignOut() {
   // The next user must not get this one's sign-in replayed into the page.
   saved_sign_in_args_.clear();
   site_shown_ = false;
+  site_failed_ = false;
   windows_->ResetUserInfo();
 }
 

@@ -13,6 +13,7 @@
 #include "client/ui/base/sign_in_state.h"
 #include "client/ui/controls/control_context.h"
 #include "client/ui/frame/frame_services.h"
+#include "client/ui/frame/site_page_watch.h"
 #include "client/ui/minicard/mini_user_card.h"
 #include "client/ui/script/frame_script_target.h"
 #include "client/ui/script/jscript_dispatch.h"
@@ -114,7 +115,11 @@ class COBFrameWnd : public OBUIWindow,
   // The view shows a page of the html folder.
   bool PageIsLocal() const;
   void CallPage(const std::string& name, const ScriptArgs& args = {});
+  // Shows a page of our own (the watch of a site page ends).
   void Navigate(const std::wstring& url);
+  // "eventbtn": the site's events page, watched until it is up.
+  void ShowEventsPage();
+  void OnSiteWatchTick();
   bool TextPresent(const std::wstring& text) const;
   std::wstring EditorText() const;
   void SetStatus(const std::wstring& text);
@@ -127,8 +132,8 @@ class COBFrameWnd : public OBUIWindow,
   bool ShowLayout(int index, bool resume);
   void ShowNormalLayout(bool resume);
   void SetGuestMode(bool guest);
-  // The search view: the page fills the window. `tell_page`: the page is
-  // asked to show its search view too.
+  // The search view, shown by the page in its own place. `tell_page`: the
+  // page is asked to show it (else it is already showing it).
   void ShowSearchPage(bool tell_page);
 
   // The post flow.
@@ -197,6 +202,9 @@ class COBFrameWnd : public OBUIWindow,
   // The page has reported its first load; until then calls wait.
   bool page_ready_ = false;
   std::deque<std::pair<std::string, ScriptArgs>> waiting_calls_;
+  SitePageWatch site_watch_;
+  // A site page did not come up: the default page says so once it is back.
+  bool site_failed_ = false;
   std::unique_ptr<JScriptDispatch> dispatch_;
   std::unique_ptr<MiniUserCard> card_;
   bool delayed_check_started_ = false;

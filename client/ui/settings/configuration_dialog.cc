@@ -253,9 +253,12 @@ void CConfigurationDialog::LoadAccel() {
     if (key_edits_[i] != nullptr && !keys[i].empty()) key_edits_[i]->SetText(keys[i]);
   duration_.SetValue(static_cast<float>(games.GetManyShotDuration(game)));
   interval_.SetValue(games.GetManyShotInterval(game));
+  // The box shows what the game is told: the flag, not the interval,
+  // turns timed shots on.
+  const bool timed_on = games.IsTimeShotEnabled(game);
+  Check(time_shot_, timed_on);
+  timer_shot_.SetEnabled(timed_on);
   int timed = games.GetTimeShotInterval(game);
-  Check(time_shot_, timed >= 1);
-  timer_shot_.SetEnabled(timed >= 1);
   if (timed >= 1) timer_shot_.SetValue(static_cast<float>(timed));
 }
 
@@ -345,6 +348,7 @@ bool CConfigurationDialog::Save() {
   int duration = static_cast<int>(duration_.value());
   games.SetManyShotDuration(game, duration);
   games.SetManyShotInterval(game, std::min(interval_.value(), static_cast<float>(duration)));
+  games.SetTimeShotEnabled(game, Checked(time_shot_));
   games.SetTimeShotInterval(game, Checked(time_shot_) ? static_cast<int>(timer_shot_.value()) : 0);
 
   system.SetOneShotSound(Checked(one_shot_sound_));

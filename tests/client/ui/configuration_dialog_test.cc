@@ -307,6 +307,7 @@ TEST_F(ConfigurationDialogTest, LoadsCancelsAndSavesEveryTab) {
   EXPECT_EQ(Game(config_keys::kManyShotDuration), L"3");
   EXPECT_EQ(Game(config_keys::kManyShotInterval), L"3.0");
   EXPECT_EQ(Game(config_keys::kTimeShotInterval), L"12");
+  EXPECT_EQ(Game(config_keys::kTimeShotEnable), L"1");
   EXPECT_EQ(Sys(config_keys::kManyShotSound), L"1");
   EXPECT_EQ(Sys(config_keys::kStoreType), L"mydocument");
   EXPECT_EQ(Sys(config_keys::kQuotaEnable), L"1");
@@ -323,6 +324,7 @@ TEST_F(ConfigurationDialogTest, LoadsCancelsAndSavesEveryTab) {
   EXPECT_EQ(Sys(config_keys::kStoreType), L"custom");
   EXPECT_EQ(sys.GetStorePath().empty(), false);
   EXPECT_EQ(Game(config_keys::kTimeShotInterval), L"0");
+  EXPECT_EQ(Game(config_keys::kTimeShotEnable), L"0");
   EXPECT_EQ(fired.size(), 4u);
 }
 

@@ -643,21 +643,28 @@ TEST(BrowserDisplayTest, MainWindowWithTheDiaryAndTheUserCard) {
   });
   EXPECT_EQ(MiniUserCard::kWidth, rect.right - rect.left);
   EXPECT_EQ(main.left - MiniUserCard::kWidth, rect.left);
-  // Shrunk towards the page's height from the 600 it was made with (the
-  // toolkit keeps a floor of its own under the page's 100 or so).
-  EXPECT_LT(rect.bottom - rect.top, MiniUserCard::kCreateHeight);
+  // Shrunk from the 600 it was made with to the card page's height (some
+  // 80) and 10, already the first time.
+  EXPECT_LT(rect.bottom - rect.top, 150);
   EXPECT_GT(rect.bottom - rect.top, 40);
   uilib::gtk_testing::Iterate(300);
   shoot(*card, "user-card.png");
+  // Another user's card follows that user through the client.
+  frame->browser()->CallFunction("UserLogin", {L"{\"SessionID\":\"s-1\"}"});
+  frame->ShowMiniCard({L"show", L"0", L"{\"UserAccountId\":\"4242\",\"NickName\":\"好友\"}"});
+  ASSERT_TRUE(RunUntil([&] { return uilib::IsWindowVisible(*card); }));
+  ASSERT_TRUE(card->browser()->CallFunction("follow", {}));
+  ASSERT_TRUE(RunUntil([&] { return !web.RequestsFor("AddFollowList").empty(); }));
+  EXPECT_EQ("4242", web.RequestsFor("AddFollowList").at(0).Param("FollowUserAccountIds"));
 
-  // The search view: the page takes the whole window below the caption
-  // and shows its search field.
+  // The search view: the page shows its search field in its own place.
   frame->ShowMiniCard({L"hide", L"0", L""});
   uilib::ShowWindow(*card, uilib::SW_HIDE);
-  ASSERT_TRUE(uilib::test_driver::Click(frame->paint_manager(), L"lookForbtn"));
   uilib::CControlUI* ie = frame->paint_manager().FindControl(L"ie");
-  EXPECT_TRUE(RunUntil([&] { return ie->GetPos().bottom - ie->GetPos().top == 626; }));
+  const uilib::RECT slot = ie->GetPos();
+  ASSERT_TRUE(uilib::test_driver::Click(frame->paint_manager(), L"lookForbtn"));
   uilib::gtk_testing::Iterate(500);
+  EXPECT_TRUE(slot == ie->GetPos());
   shoot(*frame, "main-window-search.png");
   frame.reset();
 }

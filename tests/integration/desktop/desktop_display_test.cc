@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -665,6 +666,196 @@ TEST_F(DesktopDisplayTest, ASecondStartSaysSoInABoxThatWaitsForTheUser) {
   EXPECT_TRUE(installed_.LogHas("MessageBox[Tip]Ombrix is running"));
   EXPECT_FALSE(host_->HasExited());
   EXPECT_TRUE(Shows("OBLoginWnd"));
+  ASSERT_TRUE(host_->Signal(SIGTERM));
+  EXPECT_EQ(host_->WaitForExit(std::chrono::seconds(30)), 0) << host_->Stderr();
+}
+
+}  // namespace
+
+namespace {
+
+// A window's pixels, 8 bits a colour.
+struct Picture {
+  static constexpr int kLinkInk = -1;  // a link's text: blue-green, however blended
+  int width = 0, height = 0;
+  std::string rgb;
+  bool Is(int x, int y, int colour) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const auto* px = reinterpret_cast<const unsigned char*>(rgb.data()) + (y * width + x) * 3;
+    if (colour == kLinkInk) return px[2] - px[0] >= 45 && px[1] - px[0] >= 30;
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(px[c] - ((colour >> (16 - 8 * c)) & 0xFF)) > 12) return false;
+    return true;
+  }
+};
+
+// The main window's pages, looked at as a user looks at them: by the
+// colours of their links, fields and banners.
+class DesktopPagesTest : public DesktopDisplayTest {
+ protected:
+  static constexpr int kLink = Picture::kLinkInk, kTools = 0x2E7D9A, kField = 0x9FB6C2,
+                       kBanner = 0xFFF8E1, kBar = 0xE8F1F5;
+
+  // The demo user signed in by the keyboard: the main window, its diary read.
+  std::string SignIn() {
+    host_ = installed_.Run();
+    const std::string login = WaitForWindow("OBLoginWnd", kStartUp);
+    if (login.empty() || !WaitUntil([&] {
+          return Lines(Shell("xdotool getwindowfocus")) == std::vector<std::string>{login};
+        }))
+      return "";
+    Shell(std::string("xdotool type --delay 30 ") + WebStandin::kDemoAccount +
+          " && xdotool key Tab");
+    Shell(std::string("xdotool type --delay 30 ") + WebStandin::kDemoPassword +
+          " && xdotool key Return");
+    const std::string frame = WaitForWindow("OBFrameWndCore", kSignIn);
+    return standin_.WaitForRequests("GetUserBlogList", 1, kSignIn) ? frame : "";
+  }
+  Picture Shot(const std::string& window) const {
+    const std::string ppm = out_ + "/pixels8.ppm";
+    fs::remove(ppm);
+    Shell("import -window " + window + " -depth 8 'ppm:" + ppm + "'");
+    Picture p;
+    std::istringstream in(ombrix::test::ReadFile(ppm));
+    std::string word;
+    in >> word >> p.width >> p.height >> word;
+    in.get();
+    p.rgb.assign(std::istreambuf_iterator<char>(in), {});
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+    return p;
+  }
+  // The topmost, then leftmost, start of `run` points of `colour` in a row
+  // of `box` (a field's border is a long run, a link's stroke a short one).
+  Spot Find(const std::string& window, Box box, int colour, int run = 1) const {
+    const Picture p = Shot(window);
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left, n = 0; x < box.right; ++x)
+        if ((n = p.Is(x, y, colour) ? n + 1 : 0) == run) return Spot{x - run + 1, y};
+    return Spot{};
+  }
+  // The links of a row: runs of columns of `box` with link ink, left to right.
+  std::vector<Box> Links(const std::string& window, Box box) const {
+    const Picture p = Shot(window);
+    std::vector<Box> runs;
+    for (int x = box.left; x < box.right; ++x)
+      for (int y = box.top; y < box.bottom; ++y) {
+        if (!p.Is(x, y, kLink)) continue;
+        if (runs.empty() || x - runs.back().right > 5) runs.push_back(Box{x, y, x, y});
+        runs.back().right = x;
+        break;
+      }
+    return runs;
+  }
+  int BannerRows(const std::string& window, Box view) const {
+    const Picture p = Shot(window);
+    int rows = 0;
+    for (int y = view.top; y < view.bottom; ++y) rows += p.Is(view.left + 14, y, kBanner);
+    return rows;
+  }
+  void Click(const std::string& window, Spot at, const std::string& how = " click 1") {
+    const Geometry g = GeometryOf(window);
+    Shell("xdotool mousemove " + std::to_string(g.x + at.x) + " " + std::to_string(g.y + at.y) +
+          how);
+  }
+  // A tool tip on the screen: a small window of the client's.
+  bool TipShown() const {
+    for (const std::string& w : Lines(Shell("xdotool search --onlyvisible --pid " +
+                                            std::to_string(host_->pid()) + " --name ''"))) {
+      const Geometry g = GeometryOf(w);
+      if (g.width > 5 && g.height < 40) return true;
+    }
+    return false;
+  }
+};
+
+// The main window's pages as the user meets them: the hot-key page shows
+// and saves whether timed shots are on; a click on the search icon leaves
+// no tip; the search view keeps the tool bar and takes the keys typed into
+// its field; the user's own card is as tall as what it shows and offers no
+// following; the events page comes from the site with the user's name and
+// counters and leads back; one that fails brings the diary back with a
+// word, which leaves with the user.
+TEST_F(DesktopPagesTest, TheMainWindowsPagesTakeTheKeysFitTheirPlaceAndLeadBack) {
+  const std::string frame = SignIn();
+  ASSERT_FALSE(frame.empty()) << (host_ ? host_->Stderr() : "");
+  const Box view = ControlBox(L"obskin.xml", L"ie");
+  ASSERT_TRUE(ShootSettled(frame, "pages-diary.png"));
+  auto diary_reads = [&] { return standin_.RequestsFor("GetUserBlogList").size(); };
+
+  // Timed shots are off, as the game is told; ticked and saved, they are on.
+  const std::string keys = OpenBy(frame, L"obskin.xml", L"keybtn", "OBSysConfigure");
+  ASSERT_FALSE(keys.empty());
+  ASSERT_TRUE(ShootSettled(keys, "pages-hot-keys.png"));
+  Click(keys, ControlCentre(L"configuration_dialog.xml", L"TimeShot", L"accelSetContainer"));
+  ClickControl(keys, L"configuration_dialog.xml", L"OKBtn");
+  const std::string game_file = installed_.Path("games/other.xml");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ombrix::test::ReadFile(game_file).find("<timeshot enable=\"1\">") != std::string::npos;
+  })) << ombrix::test::ReadFile(game_file);
+
+  // A click right on arrival at the search icon: the tip that resting
+  // there would bring stays away; the tool bar stays too.
+  Click(frame, ControlCentre(L"obskin.xml", L"lookForbtn"));
+  EXPECT_FALSE(WaitUntil([&] { return TipShown(); }, std::chrono::seconds(2))) << "a tip floats";
+  ASSERT_TRUE(ShootSettled(frame, "pages-search.png"));
+  const Box menu = ControlBox(L"obskin.xml", L"menubtn");
+  EXPECT_TRUE(Shot(frame).Is(menu.left - 4, menu.top, kTools)) << "the tool bar went";
+  // The user clicks into the page's search field and types.
+  const Spot field = Find(frame, view, kField, 60);
+  ASSERT_GE(field.x, 0) << "no search field";
+  Click(frame, Spot{field.x + 30, field.y + 8});
+  Shell("xdotool type --delay 40 buddy && xdotool key Return");
+  ASSERT_TRUE(standin_.WaitForRequests("SearchByNickAndProfile", 1, kSignIn)) << "no key arrived";
+  EXPECT_EQ(standin_.RequestsFor("SearchByNickAndProfile").at(0).Param("Keyword"), "buddy");
+  ASSERT_TRUE(ShootSettled(frame, "pages-search-found.png"));
+  Click(frame, Find(frame, Box{view.left, view.top + 30, view.left + 40, field.y}, kLink));  // 返回
+
+  // The pointer on the diary's name: the card, as tall as the card it draws
+  // (its frame ends 10 px above its bottom), with no following of oneself.
+  const Spot name = Find(frame, Box{view.left, view.top + 30, view.left + 40, view.bottom}, kLink);
+  Click(frame, Spot{name.x + 2, name.y + 3}, "");
+  const std::string card = WaitForWindow("OBMiniUserInfo Class");
+  ASSERT_FALSE(card.empty()) << "no card";
+  ASSERT_TRUE(ShootSettled(card, "pages-card.png"));
+  const Picture drawn = Shot(card);
+  int frame_bottom = -1;
+  for (int y = 0; y < drawn.height; ++y)
+    if (drawn.Is(drawn.width / 2, y, kField)) frame_bottom = y;
+  EXPECT_NEAR(frame_bottom, drawn.height - 11, 1) << drawn.height << " px high";
+  const std::vector<Box> card_links = Links(card, Box{0, 0, drawn.width, drawn.height});
+  ASSERT_FALSE(card_links.empty());
+  EXPECT_LT(card_links.back().right - card_links.front().left, 30) << "one's own card: 关注";
+
+  // The events page: the site's, with the name and counters row, and its
+  // way back to the diary.
+  ClickControl(frame, L"obskin.xml", L"eventbtn");
+  ASSERT_TRUE(standin_.WaitForRequests("/Action/MiniIndex_other.aspx", 1, kSignIn));
+  EXPECT_TRUE(WaitUntil([&] { return BannerRows(frame, view) == 0; })) << "the diary stayed";
+  ASSERT_TRUE(ShootSettled(frame, "pages-events.png"));
+  EXPECT_TRUE(Shot(frame).Is(view.left + 2, view.top + 2, kBar)) << "no name and counters row";
+  const Box bar{view.left, view.top, view.right, view.top + 24};
+  std::vector<Box> links = Links(frame, bar);
+  ASSERT_FALSE(links.empty());
+  size_t reads = diary_reads();
+  Click(frame, Spot{links.back().right - 4, links.back().top + 4});
+  ASSERT_TRUE(standin_.WaitForRequests("GetUserBlogList", reads + 1, kSignIn)) << "no way back";
+  ASSERT_TRUE(ShootSettled(frame, "pages-diary-again.png"));
+  const int banner_rows = BannerRows(frame, view);
+
+  // One that cannot be had: the diary comes back by itself, saying so, and
+  // signing out with the page's "退出" takes the word along.
+  standin_.Fault("path=/Action/MiniIndex_other.aspx&mode=notfound");
+  reads = diary_reads();
+  ClickControl(frame, L"obskin.xml", L"eventbtn");
+  ASSERT_TRUE(standin_.WaitForRequests("GetUserBlogList", reads + 1, kSignIn)) << "no way back";
+  EXPECT_TRUE(WaitUntil([&] { return BannerRows(frame, view) > banner_rows; })) << "nothing said";
+  ASSERT_TRUE(ShootSettled(frame, "pages-events-failed.png"));
+  links = Links(frame, bar);  // 切换帐号 退出 关闭
+  ASSERT_GE(links.size(), 2u);
+  Click(frame, Spot{links[links.size() - 2].left + 4, links[links.size() - 2].top + 4});
+  ASSERT_TRUE(standin_.WaitForRequests("UserLogout", 1, kSignIn));
+  EXPECT_TRUE(WaitUntil([&] { return BannerRows(frame, view) == banner_rows; })) << "it stayed";
+  ASSERT_TRUE(ShootSettled(frame, "pages-signed-out.png"));
   ASSERT_TRUE(host_->Signal(SIGTERM));
   EXPECT_EQ(host_->WaitForExit(std::chrono::seconds(30)), 0) << host_->Stderr();
 }

@@ -30,6 +30,7 @@ bool AskWindowManagerToMaximize(const std::string& window);
 // Where the control `name` of the default skin's layout `file` lies in
 // its window, as the client lays the layout out at its own size: the
 // centre, in window pixels. (-1, -1) when the layout has no such control.
+// `shown`: a container the window shows at the time (a page of tabs).
 struct Spot {
   int x = -1, y = -1;
 };

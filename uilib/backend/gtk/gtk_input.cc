@@ -123,6 +123,13 @@ gboolean OnButton(GtkWidget*, GdkEventButton* event, gpointer data) {
   const WPARAM keys = MouseKeys(event->state) & ~(MK_LBUTTON | MK_RBUTTON);
   if (event->type != GDK_BUTTON_RELEASE) {
     if (GtkUiBackend* backend = GtkUiBackend::Current()) backend->HideToolTip(0);
+    // A click answers the rest that led to it: a tip waits for the next
+    // one, and the pointer may no longer rest on anything with a tip.
+    native->hover_sent = true;
+    if (native->hover_timer) {
+      g_source_remove(native->hover_timer);
+      native->hover_timer = 0;
+    }
   }
   if (event->type == GDK_BUTTON_PRESS && event->button == 1) {
     const LRESULT hit =
@@ -159,6 +166,10 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
 
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* native = static_cast<GtkUiBackend::Native*>(data);
+  // A native child that has the keyboard (a web view's page, clicked into)
+  // types for itself: the toolkit hands it the key.
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(native->window));
+  if (focus != nullptr && focus != native->area && focus != native->text_field) return FALSE;
   const UINT vk = VirtualKey(event->keyval);
   const bool press = event->type == GDK_KEY_PRESS;
   // A window hears the release only of a key whose press it had: one that
