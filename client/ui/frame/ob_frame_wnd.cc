@@ -31,6 +31,8 @@ namespace {
 constexpr wchar_t kEditorHint[] = L"来，在右侧选择一张游戏截图，发布看法";
 constexpr wchar_t kSearchHint[] = L"输入翎岚昵称或雾隐城角色名";
 constexpr wchar_t kKnowKey[] = L"root.user.knowstatus";
+// Relative to the skin folder, where the paint manager looks.
+constexpr wchar_t kSearchBackground[] = L"new/search.jpg";
 const wchar_t* const kLayouts[] = {L"LayoutNormal", L"LayoutFriendsList", L"LayoutSearchFriend"};
 constexpr int kIconSignedIn = 0x9D;
 constexpr int kIconSignedOut = 0x9C;
@@ -386,9 +388,13 @@ void COBFrameWnd::HideTips() {
 
 void COBFrameWnd::ShowSearchPage(bool tell_page) {
   search_shown_ = true;
-  // The page shows its search view in the page's own place: the head
-  // picture, the editor and the tool bar stay in reach around it, so the
-  // user is never left with only the page's way back.
+  if (auto* c = Find(L"HeadPictureContainer")) c->SetVisible(false);
+  if (auto* c = Find(L"BottomContainer")) c->SetVisible(false);
+  if (auto* ie = Find<uilib::CContainerUI>(L"IEContainer")) {
+    ie->SetFixedHeight(626);
+    ie->SetInset(uilib::RECT{0, 0, 0, 0});
+  }
+  if (auto* container = Find(L"OBFrameContainer")) container->SetBkImage(kSearchBackground);
   if (tell_page) CallPage("Notify_ShowPage", {L"load_search"});
 }
 

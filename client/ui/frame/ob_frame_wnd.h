@@ -132,8 +132,8 @@ class COBFrameWnd : public OBUIWindow,
   bool ShowLayout(int index, bool resume);
   void ShowNormalLayout(bool resume);
   void SetGuestMode(bool guest);
-  // The search view, shown by the page in its own place. `tell_page`: the
-  // page is asked to show it (else it is already showing it).
+  // The search view: the page fills the window. `tell_page`: the page is
+  // asked to show its search view too.
   void ShowSearchPage(bool tell_page);
 
   // The post flow.

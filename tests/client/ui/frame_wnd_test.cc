@@ -262,16 +262,14 @@ TEST(FrameWnd, EventsAndPageCallbacks) {
   ASSERT_TRUE(page.SimulateExternalCall("CB_ResetFansCount", {}));
   EXPECT_EQ(L"reset15", f.services.log.back());
 
-  // The search view is the page's, in the page's place: the head, the
-  // editor and the tool bar stay. The page brings the normal view back. A
-  // new-items prompt shows a hidden frame.
+  // The search view gives the page the whole window; the page brings the
+  // normal view back. A new-items prompt shows a hidden frame.
   auto& pm = f.frame->paint_manager();
   int height = pm.FindControl(L"IEContainer")->GetFixedHeight();
   uilib::test_driver::Click(pm, L"lookForbtn");
   EXPECT_EQ(L"load_search", page.CallsOf("Notify_ShowPage").back().args[0]);
-  EXPECT_TRUE(pm.FindControl(L"BottomContainer")->IsOwnVisible());
-  EXPECT_TRUE(pm.FindControl(L"HeadPictureContainer")->IsOwnVisible());
-  EXPECT_EQ(height, pm.FindControl(L"IEContainer")->GetFixedHeight());
+  EXPECT_FALSE(pm.FindControl(L"BottomContainer")->IsOwnVisible());
+  EXPECT_EQ(626, pm.FindControl(L"IEContainer")->GetFixedHeight());
   ASSERT_TRUE(page.SimulateExternalCall("CB_ShowFrameNormal", {}));
   EXPECT_EQ(L"load_default", page.CallsOf("Notify_ShowPage").back().args[0]);
   EXPECT_TRUE(pm.FindControl(L"BottomContainer")->IsOwnVisible());
@@ -473,13 +471,13 @@ TEST(FrameWnd, RemindersLayoutsAndTheEditor) {
   EXPECT_TRUE(f.Shown(L"LayoutNormal"));
   EXPECT_EQ(f.editor, pm.GetFocus());
 
-  // The search view leaves the frame as it is around the page; the page
-  // brings the normal view back.
-  std::wstring background = pm.FindControl(L"OBFrameContainer")->GetBkImage();
+  // The search view: the page fills the window over the skin's search
+  // picture; the page brings the normal view back.
   ASSERT_TRUE(uilib::test_driver::Click(pm, L"lookForbtn"));
-  EXPECT_EQ(background, pm.FindControl(L"OBFrameContainer")->GetBkImage());
+  std::wstring background = pm.FindControl(L"OBFrameContainer")->GetBkImage();
+  EXPECT_TRUE(std::filesystem::is_regular_file(pm.ResolvePath(background)))
+      << pm.ResolvePath(background);
   EXPECT_TRUE(f.Shown(L"LayoutNormal"));
-  EXPECT_TRUE(f.Shown(L"BottomContainer"));
   pm.SetFocus(nullptr);
   ASSERT_TRUE(page.SimulateExternalCall("CB_ShowFrameNormal", {}));
   EXPECT_EQ(f.editor, pm.GetFocus());

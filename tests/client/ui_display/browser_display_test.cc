@@ -657,14 +657,14 @@ TEST(BrowserDisplayTest, MainWindowWithTheDiaryAndTheUserCard) {
   ASSERT_TRUE(RunUntil([&] { return !web.RequestsFor("AddFollowList").empty(); }));
   EXPECT_EQ("4242", web.RequestsFor("AddFollowList").at(0).Param("FollowUserAccountIds"));
 
-  // The search view: the page shows its search field in its own place.
+  // The search view: the page takes the whole window below the caption
+  // and shows its search field.
   frame->ShowMiniCard({L"hide", L"0", L""});
   uilib::ShowWindow(*card, uilib::SW_HIDE);
-  uilib::CControlUI* ie = frame->paint_manager().FindControl(L"ie");
-  const uilib::RECT slot = ie->GetPos();
   ASSERT_TRUE(uilib::test_driver::Click(frame->paint_manager(), L"lookForbtn"));
+  uilib::CControlUI* ie = frame->paint_manager().FindControl(L"ie");
+  EXPECT_TRUE(RunUntil([&] { return ie->GetPos().bottom - ie->GetPos().top == 626; }));
   uilib::gtk_testing::Iterate(500);
-  EXPECT_TRUE(slot == ie->GetPos());
   shoot(*frame, "main-window-search.png");
   frame.reset();
 }
