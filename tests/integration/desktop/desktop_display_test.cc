@@ -770,7 +770,7 @@ class DesktopPagesTest : public DesktopDisplayTest {
 
 // The main window's pages as the user meets them: the hot-key page shows
 // and saves whether timed shots are on; a click on the search icon leaves
-// no tip; the search view keeps the tool bar and takes the keys typed into
+// no tip; the search view leaves the caption and takes the keys typed into
 // its field; the user's own card is as tall as what it shows and offers no
 // following; the events page comes from the site with the user's name and
 // counters and leads back; one that fails brings the diary back with a
@@ -794,12 +794,13 @@ TEST_F(DesktopPagesTest, TheMainWindowsPagesTakeTheKeysFitTheirPlaceAndLeadBack)
   })) << ombrix::test::ReadFile(game_file);
 
   // A click right on arrival at the search icon: the tip that resting
-  // there would bring stays away; the tool bar stays too.
+  // there would bring stays away. The search view takes the head and the
+  // editor's place, never the caption with its buttons.
   Click(frame, ControlCentre(L"obskin.xml", L"lookForbtn"));
   EXPECT_FALSE(WaitUntil([&] { return TipShown(); }, std::chrono::seconds(2))) << "a tip floats";
   ASSERT_TRUE(ShootSettled(frame, "pages-search.png"));
-  const Box menu = ControlBox(L"obskin.xml", L"menubtn");
-  EXPECT_TRUE(Shot(frame).Is(menu.left - 4, menu.top, kTools)) << "the tool bar went";
+  const Box minimise = ControlBox(L"obskin.xml", L"minbtn");
+  EXPECT_TRUE(Shot(frame).Is(minimise.left - 4, minimise.top, kTools)) << "the caption went";
   // The user clicks into the page's search field and types.
   const Spot field = Find(frame, view, kField, 60);
   ASSERT_GE(field.x, 0) << "no search field";
@@ -808,7 +809,9 @@ TEST_F(DesktopPagesTest, TheMainWindowsPagesTakeTheKeysFitTheirPlaceAndLeadBack)
   ASSERT_TRUE(standin_.WaitForRequests("SearchByNickAndProfile", 1, kSignIn)) << "no key arrived";
   EXPECT_EQ(standin_.RequestsFor("SearchByNickAndProfile").at(0).Param("Keyword"), "buddy");
   ASSERT_TRUE(ShootSettled(frame, "pages-search-found.png"));
-  Click(frame, Find(frame, Box{view.left, view.top + 30, view.left + 40, field.y}, kLink));  // 返回
+  // The page sits right below the caption here, where the head was.
+  const int page_top = ControlBox(L"obskin.xml", L"HeadPictureContainer").top;
+  Click(frame, Find(frame, Box{view.left, page_top, view.left + 40, field.y}, kLink));  // 返回
 
   // The pointer on the diary's name: the card, as tall as the card it draws
   // (its frame ends 10 px above its bottom), with no following of oneself.
