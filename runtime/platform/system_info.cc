@@ -34,7 +34,11 @@ bool HasChineseFont() {
     if (f == "present") return true;
     if (f == "absent") return false;
   }
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  // The process's own configuration, which the toolkit's font map takes
+  // over: loading it is most of the cost, and a private one would be
+  // loaded again for the first window.
+  if (!FcInit()) return false;
+  FcConfig* config = FcConfigGetCurrent();
   if (!config) return false;
   FcPattern* pattern = FcPatternCreate();
   FcLangSet* langs = FcLangSetCreate();
@@ -47,7 +51,6 @@ bool HasChineseFont() {
   FcObjectSetDestroy(objects);
   FcLangSetDestroy(langs);
   FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
   return found;
 }
 
