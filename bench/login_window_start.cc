@@ -6,12 +6,16 @@
 //   - memory at rest: 3 s after that, the resident and proportional set
 //     sizes of the program alone and with every process it started.
 // OBHost.exe runs from a private copy of the install folder against the
-// web stand-in, with private pipe, lock, registry and home folders. Needs
-// a display without a window manager (run under xvfb-run); prints the
-// medians of the runs.
+// web stand-in, with private pipe, lock, registry and home folders. The
+// two take turns at going first. Both are measured as a user meets them,
+// under a window manager, which reparents them into its frames: without a
+// display the benchmark runs itself on a private Xvfb with openbox, as the
+// display tests do; a display without a window manager is refused. Prints
+// the medians of the runs, the ratio, its target and the load.
 //
-//   login_window_start [runs]    (default 5)
+//   login_window_start [runs]    (default 7)
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -55,27 +59,71 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// The viewable top-level window whose class name is `name`, or 0.
-Window FindWindow(Display* display, const std::string& name) {
+constexpr double kTarget = 2.0;  // the client's start over the plain window's, at most
+
+// Errors about windows that went between the query and the look (a
+// window manager's frames come and go) are no concern of the benchmark.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The viewable window below `under` (at any depth: a window manager puts
+// each top-level window into a frame of its own) whose class name is
+// `name`, or 0.
+Window FindWindow(Display* display, Window under, const std::string& name) {
   Window root_return = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
   Window found = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count))
-    return 0;
+  if (!XQueryTree(display, under, &root_return, &parent, &children, &count)) return 0;
   for (unsigned int i = 0; i < count && found == 0; ++i) {
     XClassHint hint{};
-    if (!XGetClassHint(display, children[i], &hint)) continue;
-    bool match = hint.res_name != nullptr && name == hint.res_name;
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
+    bool match = false;
+    if (XGetClassHint(display, children[i], &hint)) {
+      match = hint.res_name != nullptr && name == hint.res_name;
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
     XWindowAttributes attributes{};
-    if (match && XGetWindowAttributes(display, children[i], &attributes) &&
-        attributes.map_state == IsViewable)
-      found = children[i];
+    if (match) {
+      if (XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+    } else {
+      found = FindWindow(display, children[i], name);
+    }
   }
   if (children) XFree(children);
   return found;
+}
+
+// The name of the display's window manager, or "" when none runs: the
+// window that _NET_SUPPORTING_WM_CHECK names, with its _NET_WM_NAME.
+std::string WindowManagerName(Display* display) {
+  auto window_property = [&](Window of, const char* name, Atom type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(display, of, XInternAtom(display, name, False), 0, 1024, False, type,
+                           &actual, &format, &items, &after, &data) == Success &&
+        data != nullptr) {
+      if (actual == XA_WINDOW && format == 32 && items == 1)
+        value = std::to_string(*reinterpret_cast<Window*>(data));
+      else if (format == 8)
+        value.assign(reinterpret_cast<char*>(data), items);
+    }
+    if (data) XFree(data);
+    return value;
+  };
+  std::string check =
+      window_property(DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (check.empty()) return "";
+  Window wm = std::stoul(check);
+  // A stale property of a window manager that is gone names no window.
+  if (window_property(wm, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) != check) return "";
+  std::string name =
+      window_property(wm, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
+  return name.empty() ? "unnamed" : name;
 }
 
 // True once the window shows more than its background.
@@ -148,7 +196,7 @@ Run Measure(Display* display, const std::vector<std::string>& args, const std::s
   if (pid <= 0) return run;
   auto deadline = begin + std::chrono::seconds(60);
   while (Clock::now() < deadline) {
-    Window window = FindWindow(display, window_class);
+    Window window = FindWindow(display, DefaultRootWindow(display), window_class);
     if (window != 0 && Painted(display, window)) {
       run.start_ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
       break;
@@ -196,10 +244,31 @@ void Report(const char* name, const std::vector<Run>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const char* display_name = std::getenv("DISPLAY");
+  if (display_name == nullptr || *display_name == '\0') {
+    // The display tests' own wrapper: a private Xvfb with openbox.
+    std::string wrapper = std::string(OMBRIX_SOURCE_DIR) + "/tests/uilib/display/with_display.sh";
+    std::string self = fs::canonical("/proc/self/exe").string();
+    std::vector<char*> args = {wrapper.data(), self.data()};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(wrapper.c_str(), args.data());
+    std::fprintf(stderr, "login_window_start: cannot run %s\n", wrapper.c_str());
+    return 2;
+  }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fprintf(stderr, "login_window_start: no display (run it under xvfb-run)\n");
+    std::fprintf(stderr, "login_window_start: cannot open the display %s\n", display_name);
+    return 2;
+  }
+  XSetErrorHandler(IgnoreXErrors);
+  const std::string window_manager = WindowManagerName(display);
+  if (window_manager.empty()) {
+    std::fprintf(stderr,
+                 "login_window_start: no window manager runs on %s; the figure is for a "
+                 "managed desktop (without DISPLAY the benchmark starts Xvfb with openbox)\n",
+                 display_name);
     return 2;
   }
   fs::path bench_dir = fs::canonical("/proc/self/exe").parent_path();
@@ -237,6 +306,7 @@ int main(int argc, char** argv) {
   setenv("OMBRIX_SHELL", "record", 1);
   unsetenv("OMBRIX_UI");
 
+  const std::string load_before = bench::LoadAverage();
   std::vector<Run> client, baseline;
   for (int i = 0; i < runs; ++i) {
     // A fresh copy each time: the first start of an install is the one
@@ -251,15 +321,29 @@ int main(int argc, char** argv) {
         << port << "/\n";
     fs::remove_all(state + "/registry");
     fs::create_directories(state + "/registry");
-    client.push_back(
-        Measure(display, {install + "/OBHost.exe", "--gui"}, "OBLoginWnd", state + "/host.err"));
-    baseline.push_back(
-        Measure(display, {plain, "380", "300"}, "PlainGtkWindow", state + "/plain.err"));
+    auto measure_client = [&] {
+      client.push_back(
+          Measure(display, {install + "/OBHost.exe", "--gui"}, "OBLoginWnd", state + "/host.err"));
+    };
+    auto measure_baseline = [&] {
+      baseline.push_back(
+          Measure(display, {plain, "380", "300"}, "PlainGtkWindow", state + "/plain.err"));
+    };
+    if (i % 2 == 0) {
+      measure_client();
+      measure_baseline();
+    } else {
+      measure_baseline();
+      measure_client();
+    }
     if (client.back().start_ms < 0)
       std::fprintf(stderr, "run %d: no login window (%s)\n", i + 1,
                    ReadAll(state + "/host.err").c_str());
   }
-  std::printf("median of %d runs, the client and a plain GTK window started the same way:\n", runs);
+  std::printf(
+      "median of %d runs under the window manager %s, the client and a plain GTK window "
+      "started the same way, each first in turn:\n",
+      runs, window_manager.c_str());
   Report("OBHost.exe", client);
   Report("plain GTK window", baseline);
   auto starts = [](const std::vector<Run>& of) {
@@ -267,7 +351,10 @@ int main(int argc, char** argv) {
     for (const Run& r : of) v.push_back(r.start_ms);
     return Median(v);
   };
-  std::printf("start time, client over plain window: %.2f\n", starts(client) / starts(baseline));
+  std::printf("start time, client over plain window: %.2fx (target <= %.1fx)\n",
+              starts(client) / starts(baseline), kTarget);
+  std::printf("load average: %s before, %s after\n", load_before.c_str(),
+              bench::LoadAverage().c_str());
   Stop(web);
   XCloseDisplay(display);
   fs::remove_all(state);

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   printf("7z x into an empty folder: %.3f s (%s)\n", median_7z, range(times_7z).c_str());
   printf("InstallPatch (extract, back-up, copy in): %.3f s (%s)\n", median_install,
          range(times_install).c_str());
-  printf("ratio: %.2fx (target <= 1.2x)\n", median_install / median_7z);
+  printf("ratio: %.2fx (target <= 1.1x)\n", median_install / median_7z);
   printf("load average: %s before, %s after\n", load_before.c_str(), bench::LoadAverage().c_str());
   fs::remove_all(root);
   return 0;

@@ -110,6 +110,31 @@ bool ReplaceFileWith(const std::string& source, const std::string& target, mode_
   return true;
 }
 
+bool MoveFileInto(const std::string& source, const std::string& target, mode_t mode) {
+  struct stat st {};
+  if (lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  // The source lies in the extraction's private folder, made by us.
+  if (lstat(source.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (chmod(source.c_str(), mode) != 0) return false;
+  // Where a copy would be written first must be free as for a copy, so
+  // that what stands there stops a move as it stops a copy.
+  std::string temp = ReplacementTempPath(target);
+  unlink(temp.c_str());
+  if (lstat(temp.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (rename(source.c_str(), target.c_str()) == 0) return true;
+  return errno == EXDEV && ReplaceFileWith(source, target, mode);
+}
+
 bool KeepCopyOf(const std::string& source, const std::string& copy) {
   struct stat st {};
   if (lstat(source.c_str(), &st) != 0) return false;
@@ -148,6 +173,13 @@ bool IsSameFile(const std::string& kept, const std::string& path) {
     }
     if (memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) return false;
   }
+}
+
+bool FolderMaker::Make(const std::string& folder) {
+  if (made_.count(folder)) return true;
+  if (!brx::platform::MakeDirectories(folder, mode_)) return false;
+  made_.insert(folder);
+  return true;
 }
 
 uint64_t FreeSpaceAt(const std::string& path) {

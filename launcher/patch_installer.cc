@@ -16,7 +16,6 @@
 #include "launcher/install_file_ops.h"
 #include "runtime/logmaker/log.h"
 #include "runtime/platform/atomic_file.h"
-#include "runtime/platform/dirs.h"
 #include "runtime/util/file_util.h"
 #include "runtime/util/text_convert.h"
 
@@ -163,6 +162,7 @@ class EntryCollector : public IExtractListener {
 bool KeepReplacedFiles(const PatchFolders& folders, const std::vector<std::string>& names,
                        Journal* journal) {
   std::set<std::string> missing_folders;
+  FolderMaker backup_folders(0700);
   for (const std::string& name : names) {
     std::string target = folders.install + "/" + name;
     struct stat st {};
@@ -182,7 +182,7 @@ bool KeepReplacedFiles(const PatchFolders& folders, const std::vector<std::strin
       continue;
     }
     std::string kept = folders.backup + "/" + name;
-    brx::platform::MakeDirectories(kept.substr(0, kept.rfind('/')), 0700);
+    backup_folders.Make(kept.substr(0, kept.rfind('/')));
     if (!KeepCopyOf(target, kept)) {
       LogWarnA("Backup %s -> %s failed![%d]\n", target.c_str(), kept.c_str(), errno);
       return false;
@@ -247,6 +247,7 @@ bool InstallPatch(const std::string& archive, const PatchFolders& folders,
   }
 
   int copied = 0;
+  FolderMaker install_folders(0755);
   for (const std::string& name : entries.names()) {
     std::string source = folders.extract + "/" + name;
     std::string target = folders.install + "/" + name;
@@ -255,8 +256,9 @@ bool InstallPatch(const std::string& archive, const PatchFolders& folders,
     bool existed = lstat(target.c_str(), &old) == 0;
     bool ok = stat(source.c_str(), &fresh) == 0;
     mode_t mode = InstalledMode(existed ? &old : nullptr, fresh.st_mode);
-    if (ok) ok = brx::platform::MakeDirectories(target.substr(0, target.rfind('/')), 0755);
-    if (ok) ok = ReplaceFileWith(source, target, mode);
+    if (ok) ok = install_folders.Make(target.substr(0, target.rfind('/')));
+    // The extracted file is not needed again: moved, not copied.
+    if (ok) ok = MoveFileInto(source, target, mode);
     if (!ok) {
       LogWarnA("CopyFile %s -> %s failed![%d]\n", source.c_str(), target.c_str(), errno);
       if (PlayBack(folders, journal)) {

@@ -17,6 +17,7 @@
 #include "runtime/base/quit_signal_watcher.h"
 #include "runtime/base/thread_message_queue.h"
 #include "runtime/logmaker/log.h"
+#include "runtime/platform/system_info.h"
 #include "runtime/util/crash_handler.h"
 #include "runtime/util/edition.h"
 #include "runtime/util/module_path.h"
@@ -43,6 +44,14 @@ int OBHostMain(int argc, char** argv) {
   // that came before the watcher waits for it; the queue exists before the
   // watcher. Blocking again keeps the promise for a caller without that.
   brx::base::BlockQuitSignals();
+  // OMBRIX_UI=none: no windows at all (message boxes on stderr), for the
+  // process tests that drive the client only through its pipes and the
+  // web; otherwise the windows, on a display when one opens.
+  const char* ui_kind = std::getenv("OMBRIX_UI");
+  const bool windows = ui_kind == nullptr || std::strcmp(ui_kind, "none") != 0;
+  // The font check of the start and the first window need the font
+  // configuration; what comes before them does not.
+  if (windows) brx::platform::PreloadFontConfiguration();
   brx::base::ThreadMessageQueue gui_queue;
   brx::base::QuitSignalWatcher quit_watcher(gui_queue.thread_id());
 
@@ -61,16 +70,12 @@ int OBHostMain(int argc, char** argv) {
   UIStringTable::Build();
 
   ClientComposition composition;
-  // OMBRIX_UI=none: no windows at all (message boxes on stderr), for the
-  // process tests that drive the client only through its pipes and the
-  // web; otherwise the windows, on a display when one opens.
-  const char* ui_kind = std::getenv("OMBRIX_UI");
   std::unique_ptr<DesktopUserInterface> desktop;
   std::unique_ptr<UserInterfaceHost> ui;
-  if (ui_kind != nullptr && std::strcmp(ui_kind, "none") == 0) {
-    ui = std::make_unique<HeadlessUserInterface>();
-  } else {
+  if (windows) {
     desktop = std::make_unique<DesktopUserInterface>(composition);
+  } else {
+    ui = std::make_unique<HeadlessUserInterface>();
   }
   UserInterfaceHost* host = desktop ? static_cast<UserInterfaceHost*>(desktop.get()) : ui.get();
   OBApplication::Options options;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/platform/atomic_file.h"
@@ -176,6 +178,23 @@ bool MirrorAutostart(bool present, const std::string& command) {
                                        DesktopExec(command) + "\nX-GNOME-Autostart-enabled=true\n");
 }
 
+// Sets `name` below `k` to `type` and `data`; whether that changed it.
+bool SetValue(TiXmlElement* k, const std::string& name, const char* type, const std::string& data) {
+  TiXmlElement* v = FindChild(k, "value", name);
+  if (v) {
+    const char* t = v->Attribute("type");
+    const char* d = v->Attribute("data");
+    if (t && d && type == std::string(t) && data == d) return false;
+  } else {
+    TiXmlElement element("value");
+    element.SetAttribute("name", name);
+    v = k->InsertEndChild(element)->ToElement();
+  }
+  v->SetAttribute("type", type);
+  v->SetAttribute("data", data);
+  return true;
+}
+
 bool WriteValue(Hive hive, const std::string& key, const std::string& name, const char* type,
                 const std::string& data) {
   std::function<bool()> mirror;
@@ -183,15 +202,7 @@ bool WriteValue(Hive hive, const std::string& key, const std::string& name, cons
   return Modify(
       hive,
       [&](TiXmlElement* root) {
-        TiXmlElement* k = FindKey(root, key, true);
-        TiXmlElement* v = FindChild(k, "value", name);
-        if (!v) {
-          TiXmlElement element("value");
-          element.SetAttribute("name", name);
-          v = k->InsertEndChild(element)->ToElement();
-        }
-        v->SetAttribute("type", type);
-        v->SetAttribute("data", data);
+        SetValue(FindKey(root, key, true), name, type, data);
         return true;
       },
       mirror);
@@ -239,6 +250,36 @@ bool WriteString(Hive hive, const std::string& key, const std::string& name,
 
 bool WriteDword(Hive hive, const std::string& key, const std::string& name, uint32_t value) {
   return WriteValue(hive, key, name, "REG_DWORD", std::to_string(value));
+}
+
+NamedValue NamedValue::String(std::string name, std::string text) {
+  return NamedValue{std::move(name), "REG_SZ", std::move(text)};
+}
+
+NamedValue NamedValue::Dword(std::string name, uint32_t value) {
+  return NamedValue{std::move(name), "REG_DWORD", std::to_string(value)};
+}
+
+bool WriteValues(Hive hive, const std::string& key, const std::vector<NamedValue>& values) {
+  // Read first under the shared lock: the hive that holds them all (every
+  // start after the first) is neither locked for writing nor rewritten.
+  bool current = Read(hive, [&](TiXmlElement* root) {
+    TiXmlElement* k = FindKey(root, key, false);
+    if (!k) return false;
+    for (const NamedValue& value : values) {
+      TiXmlElement* v = FindChild(k, "value", value.name);
+      const char* t = v ? v->Attribute("type") : nullptr;
+      const char* d = v ? v->Attribute("data") : nullptr;
+      if (!t || !d || value.type != std::string(t) || value.data != d) return false;
+    }
+    return true;
+  });
+  if (current) return true;
+  return Modify(hive, [&](TiXmlElement* root) {
+    TiXmlElement* k = FindKey(root, key, true);
+    for (const NamedValue& value : values) SetValue(k, value.name, value.type, value.data);
+    return true;
+  });
 }
 
 bool DeleteValue(Hive hive, const std::string& key, const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace brx::platform {
 
@@ -26,6 +27,19 @@ bool ReadDword(Hive hive, const std::string& key, const std::string& name, uint3
 bool WriteString(Hive hive, const std::string& key, const std::string& name,
                  const std::string& value);
 bool WriteDword(Hive hive, const std::string& key, const std::string& name, uint32_t value);
+
+// A value for WriteValues, REG_SZ text or a REG_DWORD.
+struct NamedValue {
+  static NamedValue String(std::string name, std::string text);
+  static NamedValue Dword(std::string name, uint32_t value);
+  std::string name;
+  const char* type;
+  std::string data;
+};
+// Writes every value of `values` below `key` (made when missing) as one
+// change of the hive: one rewrite and sync for all of them, and none when
+// the hive already holds them all. Not for the autostart value.
+bool WriteValues(Hive hive, const std::string& key, const std::vector<NamedValue>& values);
 // False when the value did not exist.
 bool DeleteValue(Hive hive, const std::string& key, const std::string& name);
 // Deletes the key with everything below it; false when it did not exist.

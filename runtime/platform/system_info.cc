@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <vector>
 
 namespace brx::platform {
@@ -28,13 +29,35 @@ unsigned SystemLanguageId() {
   return 1033;
 }
 
+namespace {
+
+// The preload in flight, if any; its thread ends with the load, and a
+// process that exits before it is done waits for it here.
+std::future<FcBool>& FontConfigurationLoad() {
+  static std::future<FcBool> load;
+  return load;
+}
+
+}  // namespace
+
+void PreloadFontConfiguration() {
+  std::future<FcBool>& load = FontConfigurationLoad();
+  if (!load.valid()) load = std::async(std::launch::async, [] { return FcInit(); });
+}
+
 bool HasChineseFont() {
   if (const char* forced = getenv("OMBRIX_FONT_CHECK")) {
     std::string f = forced;
     if (f == "present") return true;
     if (f == "absent") return false;
   }
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  // The process's own configuration, which the toolkit's font map takes
+  // over: loading it is most of the cost, and a private one would be
+  // loaded again for the first window.
+  std::future<FcBool>& load = FontConfigurationLoad();
+  if (load.valid()) load.wait();
+  if (!FcInit()) return false;
+  FcConfig* config = FcConfigGetCurrent();
   if (!config) return false;
   FcPattern* pattern = FcPatternCreate();
   FcLangSet* langs = FcLangSetCreate();
@@ -47,7 +70,6 @@ bool HasChineseFont() {
   FcObjectSetDestroy(objects);
   FcLangSetDestroy(langs);
   FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
   return found;
 }
 

@@ -14,6 +14,11 @@ unsigned LanguageIdFromLocale(const std::string& locale);
 // $OMBRIX_FONT_CHECK set to "present" or "absent" overrides the answer, so
 // tests can play a machine without the fonts.
 bool HasChineseFont();
+// Starts loading the process's font configuration (tens of milliseconds of
+// reading) on a thread of its own, so that the start-up work before
+// HasChineseFont, which waits for it, is not spent waiting. Call both from
+// one thread.
+void PreloadFontConfiguration();
 
 // The first non-loopback network interface's hardware address as
 // "XX-XX-XX-XX-XX-XX"; false when there is none.

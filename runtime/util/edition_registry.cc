@@ -2,6 +2,7 @@
 
 #include "runtime/util/edition.h"
 #include "runtime/util/registry.h"
+#include "runtime/util/text_convert.h"
 
 namespace brx::util {
 
@@ -21,13 +22,17 @@ std::wstring EditionRegistryPath(const wchar_t* root, const std::wstring& editio
 
 void WriteEditionValues(const std::wstring& key_path, const std::wstring& program_folder,
                         const std::wstring& edition_key) {
-  WriteRegistryString(key_path, program_folder, L"Directory");
-  WriteRegistryString(key_path, L"Ombrix.exe", L"Application");
-  WriteRegistryString(key_path, L"OBDaemon.dll", L"Dll");
-  WriteRegistryString(key_path, GetEditionVersion(), L"Version");
-  WriteRegistryString(key_path, edition_key, L"Key");
-  WriteRegistryString(key_path, GetEditionKeyDesc(), L"KeyDesc");
-  WriteRegistryDword(GetEditionInstallHook() ? 1 : 0, key_path, L"InstallHook");
+  // One rewrite of the hive for all seven (each is synced to disk), and
+  // none on a start that finds them as they are.
+  using platform::registry::NamedValue;
+  WriteRegistryValues(
+      key_path,
+      {NamedValue::String("Directory", WideToUtf8(program_folder)),
+       NamedValue::String("Application", "Ombrix.exe"), NamedValue::String("Dll", "OBDaemon.dll"),
+       NamedValue::String("Version", WideToUtf8(GetEditionVersion())),
+       NamedValue::String("Key", WideToUtf8(edition_key)),
+       NamedValue::String("KeyDesc", WideToUtf8(GetEditionKeyDesc())),
+       NamedValue::Dword("InstallHook", GetEditionInstallHook() ? 1 : 0)});
 }
 
 }  // namespace brx::util

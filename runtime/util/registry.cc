@@ -101,4 +101,10 @@ void WriteRegistryDword(uint32_t value, const std::wstring& key_path,
     platform::registry::WriteDword(s.hive, s.sub_key, WideToUtf8(value_name), value);
 }
 
+bool WriteRegistryValues(const std::wstring& key_path,
+                         const std::vector<platform::registry::NamedValue>& values) {
+  Split s;
+  return SplitUtf8(key_path, &s) && platform::registry::WriteValues(s.hive, s.sub_key, values);
+}
+
 }  // namespace brx::util

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/platform/registry_store.h"
 
@@ -19,6 +20,10 @@ bool WriteRegistryString(const std::wstring& key_path, const std::wstring& value
                          const std::wstring& value_name);
 void WriteRegistryDword(uint32_t value, const std::wstring& key_path,
                         const std::wstring& value_name);
+// Several values below one key in one change of its hive (see
+// platform::registry::WriteValues); names and text are UTF-8.
+bool WriteRegistryValues(const std::wstring& key_path,
+                         const std::vector<platform::registry::NamedValue>& values);
 bool ReadRegistryString(const std::wstring& key_path, const std::wstring& value_name,
                         std::wstring* value);
 bool ReadRegistryDword(const std::wstring& key_path, const std::wstring& value_name,

@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "launcher/background_file_writer.h"
 #include "launcher/download_progress_tip.h"
 #include "launcher/extract_7z.h"
 #include "launcher/ombrix_app.h"
@@ -117,6 +120,34 @@ TEST(Extract7zTest, UnpackingStopsAtItsBounds) {
       Extract7z(&size_listener, dir.Sub("big.7z"), dir.Sub("size"), ExtractLimits{1 << 20, 10}));
   EXPECT_EQ(size_listener.code, kExtractErrorTooLarge);
   EXPECT_FALSE(std::filesystem::exists(dir.Sub("size/zeros.bin")));
+}
+
+// Unpacked files are written on a thread of their own; one the disk
+// refuses ends the extraction: it goes, and so does every file handed over
+// after it, and it is the one named.
+TEST(Extract7zTest, AFileThatCannotBeWrittenGoesWithEveryFileAfterIt) {
+  TempDir dir;
+  BackgroundFileWriter writer;
+  auto hand_over = [&](const std::string& name, int flags) {
+    int fd = open(dir.Sub(name).c_str(), flags | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<char> bytes = writer.TakeBuffer();
+    bytes.assign(3 << 20, name[0]);  // more than one chunk
+    writer.Write(fd, std::move(bytes));
+    writer.Close(fd, 0644, dir.Sub(name), name);
+  };
+  hand_over("a", O_WRONLY);
+  hand_over("b", O_RDONLY);  // every write fails
+  hand_over("c", O_WRONLY);
+  std::string failed;
+  EXPECT_FALSE(writer.Finish(&failed));
+  EXPECT_EQ(failed, "b");
+  EXPECT_EQ(ombrix::test::ReadFile(dir.Sub("a")), std::string(3 << 20, 'a'));
+  struct stat st {};
+  ASSERT_EQ(stat(dir.Sub("a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_FALSE(ombrix::test::PathExists(dir.Sub("b")));
+  EXPECT_FALSE(ombrix::test::PathExists(dir.Sub("c")));
 }
 
 // The patch download's cap holds against a server that sends half the

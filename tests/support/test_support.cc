@@ -4,8 +4,10 @@
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,42 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
+}
+
+pid_t FileLockHolder(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  // /proc/locks names each lock's file as "MAJOR:MINOR:INODE" (the device
+  // numbers in hex); "->" marks one that waits, which holds nothing. On a
+  // layered file system the device may be the lower layer's: a lock on the
+  // same inode number counts when its holder has this very file open.
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long>(st.st_ino));
+  const std::string inode = ":" + std::to_string(st.st_ino);
+  auto has_open = [&](const std::string& pid) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + pid + "/fd", ec)) {
+      struct stat open_file {};
+      if (stat(fd.path().c_str(), &open_file) == 0 && open_file.st_dev == st.st_dev &&
+          open_file.st_ino == st.st_ino)
+        return true;
+    }
+    return false;
+  };
+  std::istringstream locks(ReadFile("/proc/locks"));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, id;
+    fields >> number >> kind;
+    if (kind != "FLOCK") continue;
+    fields >> mode >> access >> pid >> id;
+    const bool same_inode =
+        id.size() > inode.size() && id.compare(id.size() - inode.size(), inode.size(), inode) == 0;
+    if (id == file || (same_inode && has_open(pid)))
+      return static_cast<pid_t>(std::atol(pid.c_str()));
+  }
+  return 0;
 }
 
 bool PathExists(const std::string& path) {

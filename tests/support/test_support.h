@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -48,6 +50,11 @@ std::string BinaryDir();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 bool PathExists(const std::string& path);
+
+// The process that holds the whole-file lock (flock) on `path`, seen from
+// outside without taking it, so that watching never makes the holder's
+// own attempt fail; 0 when nobody holds it.
+pid_t FileLockHolder(const std::string& path);
 
 // The program's full path, from PATH or the system folders (/usr/sbin,
 // /sbin, which a plain user's PATH may lack); empty when there is none.

@@ -1,6 +1,7 @@
 #include "client/video/transport/ob_logic_interact_video_transfer_udt_client.h"
 
 #include "runtime/logmaker/log.h"
+#include "runtime/net/udt/udt_library.h"
 
 OBLogicInteract_VideoTransferUDT_Client::OBLogicInteract_VideoTransferUDT_Client(
     VideoLinkContext* link)
@@ -12,9 +13,8 @@ void OBLogicInteract_VideoTransferUDT_Client::OnStop(int) { PostClosed(); }
 
 void OBLogicInteract_VideoTransferUDT_Client::OnConnect(int error) {
   if (error != 0) {
-    CUDTException failure(error / 1000, error % 1000, 0);
     LogWarnA("%s:%d:Failed(%d:%s)\n", "OBLogicInteract_VideoTransferUDT_Client::OnConnect",
-             __LINE__, error, failure.getErrorMessage());
+             __LINE__, error, brx::net::udt::ErrorText(error).c_str());
   }
   PostConnected(error);
 }

@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -87,10 +89,10 @@ class OBHostProcessTest : public ::testing::Test {
   bool LogHas(const std::string& text, const std::string& version = "2.3.109.05") const {
     return installed_.LogHas(text, version);
   }
+  // Seen from outside: taking the lock to find out would make a client
+  // that starts at that instant find it held and exit as a second one.
   bool LockHeld() const {
-    std::unique_ptr<brx::platform::SingleInstanceLock> lock;
-    return brx::platform::SingleInstanceLock::Acquire("Global\\OBHOST_MUTEX", &lock) ==
-           brx::platform::SingleInstanceLock::Result::kAlreadyHeld;
+    return ombrix::test::FileLockHolder(brx::platform::LockFilePath("Global\\OBHOST_MUTEX")) != 0;
   }
   static std::wstring EditionKeyPath(const wchar_t* root) {
     return std::wstring(root) + L"\\SOFTWARE\\Dorsk\\Ombrix\\OB-DEMO";
@@ -234,7 +236,13 @@ TEST_F(OBHostProcessTest, SigintAndSigtermAtRandomMomentsOfTheFirstSecondAlwaysE
   // From the first instruction on, whatever has been started by then (the
   // loader's libraries, their threads, the windows' toolkit): a quit signal
   // is never the default action's end.
-  std::mt19937 random(std::random_device{}());
+  // A failure replays with OMBRIX_TEST_SEED set to the seed it printed.
+  const char* given = std::getenv("OMBRIX_TEST_SEED");
+  const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                         : std::random_device{}();
+  std::printf("seed %u (OMBRIX_TEST_SEED=%u replays it)\n", seed, seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
   std::uniform_int_distribution<int> microseconds(0, 999999);
   for (int attempt = 0; attempt < 100; ++attempt) {
     int sig = attempt % 2 ? SIGTERM : SIGINT;

@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "runtime/platform/dirs.h"
 #include "tests/support/test_support.h"
 
 namespace brx::platform {
 namespace {
 
+using ombrix::test::FileLockHolder;
 using ombrix::test::ScopedEnv;
 using ombrix::test::TempDir;
 
@@ -50,14 +54,35 @@ TEST(SingleInstanceLockTest, HeldAcrossProcessesAndFreedWhenHolderDies) {
   char r = 0;
   ASSERT_EQ(read(from_child[0], &r, 1), 1);
   ASSERT_EQ(r, 'y');
+  // The tests watch a starting program's lock from outside by its holder.
+  EXPECT_EQ(FileLockHolder(LockFilePath("OBDAEMONEXE_MUTEX")), pid);
   std::unique_ptr<SingleInstanceLock> lock;
   EXPECT_EQ(SingleInstanceLock::Acquire("OBDAEMONEXE_MUTEX", &lock),
             SingleInstanceLock::Result::kAlreadyHeld);
   char go = 'x';
   ASSERT_EQ(write(to_child[1], &go, 1), 1);
   waitpid(pid, nullptr, 0);
+  EXPECT_EQ(FileLockHolder(LockFilePath("OBDAEMONEXE_MUTEX")), 0);
   EXPECT_EQ(SingleInstanceLock::Acquire("OBDAEMONEXE_MUTEX", &lock),
             SingleInstanceLock::Result::kAcquired);
+  EXPECT_EQ(FileLockHolder(lock->path()), getpid());
+  lock.reset();
+  // Watching never takes the lock, so it never makes an owner's attempt
+  // find it held (a start would take that for another instance).
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done) FileLockHolder(LockFilePath("OBDAEMONEXE_MUTEX"));
+  });
+  int refused = 0;
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    if (SingleInstanceLock::Acquire("OBDAEMONEXE_MUTEX", &lock) !=
+        SingleInstanceLock::Result::kAcquired)
+      ++refused;
+    lock.reset();
+  }
+  done = true;
+  watcher.join();
+  EXPECT_EQ(refused, 0);
   for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
 }
 

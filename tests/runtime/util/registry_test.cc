@@ -1,6 +1,13 @@
 #include "runtime/util/registry.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
+
+#include "runtime/util/edition_registry.h"
 
 #include "tests/support/test_support.h"
 
@@ -48,6 +55,46 @@ TEST_F(RegistryHelpersTest, WideValuesRoundTrip) {
   EXPECT_TRUE(ReadLaunchingWithGame(key, &d));
   EXPECT_EQ(d, 1u);
   EXPECT_FALSE(ReadLaunchingWithGame(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Dorsk\\Ombrix\\OB-DEMO", &d));
+}
+
+// Each rewrite of a hive is synced to disk before the client goes on: the
+// seven values of a start are one rewrite, and a start that finds them as
+// they are makes none.
+TEST_F(RegistryHelpersTest, EditionValuesAreOneRewriteOfTheHiveAndNoneWhenUnchanged) {
+  std::filesystem::create_directories(dir_.Sub("registry"));
+  int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(events, 0);
+  // The temporary file's creation between two renames keeps the kernel
+  // from folding them into one event.
+  ASSERT_GE(inotify_add_watch(events, dir_.Sub("registry").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  auto rewrites = [events] {  // hive files renamed into place since the last call
+    alignas(inotify_event) char buffer[4096];
+    int count = 0;
+    for (ssize_t n; (n = read(events, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(at);
+        count +=
+            (event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "HKCU.xml";
+        at += sizeof(inotify_event) + event->len;
+      }
+    return count;
+  };
+  const std::wstring key = EditionRegistryPath(kCurrentUserRoot, L"OB-DEMO");
+  std::wstring text;
+  uint32_t hook = 7;
+  for (const wchar_t* folder : {L"/opt/ombrix", L"/opt/ombrix", L"/opt/\u7fce\u5c9a"}) {
+    const bool changed = text != folder;
+    WriteEditionValues(key, folder, L"OB-DEMO");
+    EXPECT_EQ(rewrites(), changed ? 1 : 0) << folder;
+    ASSERT_TRUE(ReadRegistryString(key, L"Directory", &text));
+    EXPECT_EQ(text, folder);
+    ASSERT_TRUE(ReadRegistryString(key, L"Application", &text));
+    EXPECT_EQ(text, L"Ombrix.exe");
+    ASSERT_TRUE(ReadRegistryDword(key, L"InstallHook", &hook));
+    EXPECT_EQ(hook, 0u);
+    text = folder;
+  }
+  close(events);
 }
 
 TEST_F(RegistryHelpersTest, UnknownRootTouchesNothing) {
