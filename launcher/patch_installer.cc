@@ -1,11 +1,9 @@
 #include "launcher/patch_installer.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -22,7 +20,6 @@
 namespace {
 
 constexpr char kJournalName[] = "install.journal";
-std::atomic<int> g_kill_after_copies{0};
 
 // What the journal holds: the folder it is about, the files kept in the
 // back-up ("B"), the files the patch adds ("N") and the folders it makes
@@ -202,8 +199,6 @@ mode_t InstalledMode(const struct stat* existing, mode_t entry_mode) {
   return mode;
 }
 
-void SetKillAfterCopiesForTesting(int copies) { g_kill_after_copies = copies; }
-
 bool RecoverInterruptedInstall(const PatchFolders& folders) {
   Journal journal;
   if (!ReadJournal(folders, &journal) || journal.install != folders.install) return false;
@@ -216,7 +211,7 @@ bool RecoverInterruptedInstall(const PatchFolders& folders) {
 }
 
 bool InstallPatch(const std::string& archive, const PatchFolders& folders,
-                  uint64_t max_unpacked_bytes) {
+                  uint64_t max_unpacked_bytes, const InstalledFileObserver& after_each_file) {
   Journal pending;
   if (ReadJournal(folders, &pending) && !RecoverInterruptedInstall(folders)) {
     // Clearing the back-up now would lose the only copy of those files.
@@ -246,7 +241,6 @@ bool InstallPatch(const std::string& archive, const PatchFolders& folders,
     return false;
   }
 
-  int copied = 0;
   FolderMaker install_folders(0755);
   for (const std::string& name : entries.names()) {
     std::string source = folders.extract + "/" + name;
@@ -272,7 +266,7 @@ bool InstallPatch(const std::string& archive, const PatchFolders& folders,
       }
       return false;
     }
-    if (++copied == g_kill_after_copies.load()) raise(SIGKILL);
+    if (after_each_file) after_each_file(name);
   }
   // The journal goes first: from here on the new files are the installation.
   unlink(JournalPath(folders).c_str());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Installing a patch archive over the program folder, all or nothing.
@@ -35,8 +36,13 @@ inline constexpr uint64_t kMaxPatchEntries = 65536;
 // copied in ("CopyFile ... failed"); the installation is then as before.
 // The extraction and back-up folders are gone afterwards, unless a
 // roll-back failed: the back-up then waits for RecoverInterruptedInstall.
+//
+// `after_each_file` is told the archive name of each file as soon as it is
+// in place (tests end the process there, as a power failure would).
+using InstalledFileObserver = std::function<void(const std::string& name)>;
 bool InstallPatch(const std::string& archive, const PatchFolders& folders,
-                  uint64_t max_unpacked_bytes = UINT64_MAX);
+                  uint64_t max_unpacked_bytes = UINT64_MAX,
+                  const InstalledFileObserver& after_each_file = {});
 
 // The permission bits a file gets when the patch installs it: those of the
 // file it replaces (`existing`, null for a new file), else those the
@@ -48,7 +54,3 @@ mode_t InstalledMode(const struct stat* existing, mode_t entry_mode);
 // was cut short. True when there was one and it was undone; a journal of
 // another folder is left alone.
 bool RecoverInterruptedInstall(const PatchFolders& folders);
-
-// Test seam: the process kills itself (SIGKILL) after this many files were
-// copied in, as if the power failed mid-copy. 0 switches it off.
-void SetKillAfterCopiesForTesting(int copies);

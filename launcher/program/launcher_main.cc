@@ -66,8 +66,6 @@ int main(int argc, char** argv) {
                        brx::logmaker::AppLogPath(false)};
   if (!config.temp_folder.empty() && RecoverInterruptedInstall(folders))
     LogWarnA("An interrupted patch of %s was rolled back\n", folder.c_str());
-  if (const char* kill_after = getenv("OMBRIX_KILL_INSTALL_AFTER_FOR_TESTING"))
-    SetKillAfterCopiesForTesting(atoi(kill_after));
 
   brx::base::BlockQuitSignals();
   brx::base::ThreadMessageQueue queue;

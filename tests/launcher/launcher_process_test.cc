@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/patch_installer.h"
+#include "runtime/platform/dirs.h"
 #include "runtime/platform/process.h"
 #include "runtime/platform/registry_store.h"
 #include "runtime/platform/single_instance_lock.h"
@@ -397,15 +399,28 @@ TEST_F(LauncherProcessTest, ALauncherKilledMidCopyRollsBackAtItsNextStart) {
   patch.Add("ro.txt", "new read-only\n", 0444);
   patch.Add("z-last.txt", "never copied\n");
   ASSERT_TRUE(patch.MakeWith7z());
-  OfferVersion(kNewVersion);
   Tree before = Snapshot(dir_.Sub("program"));
-  {
-    ScopedEnv kill("OMBRIX_KILL_INSTALL_AFTER_FOR_TESTING", "3");
-    EXPECT_EQ(RunLauncher(), -2000 - SIGKILL);
+  // The launcher's own install into its own folders, with the power failing
+  // once the third file is in place.
+  ASSERT_EQ(brx::platform::TempDirectory(), Work());  // made private, as the launcher does
+  const pid_t installer = fork();
+  ASSERT_GE(installer, 0);
+  if (installer == 0) {
+    int installed = 0;
+    InstallPatch(
+        dir_.Sub("static/m/patch.7z"),
+        PatchFolders{dir_.Sub("program"), Work("OBUpdateAplldr"), Work("OBUpdateAplldr.old"), ""},
+        UINT64_MAX, [&](const std::string&) {
+          if (++installed == 3) raise(SIGKILL);
+        });
+    _exit(0);
   }
+  int status = 0;
+  ASSERT_EQ(waitpid(installer, &status, 0), installer);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   ASSERT_NE(Snapshot(dir_.Sub("program")), before);  // cut short half way
 
-  OfferVersion(kOldVersion);  // the mirror has nothing to offer any more
+  OfferVersion(kOldVersion);  // nothing to install at the next start
   ASSERT_EQ(RunLauncher(), 0);
   EXPECT_EQ(Snapshot(dir_.Sub("program")), before);
   EXPECT_NE(Log().find("rolled back"), std::string::npos);
