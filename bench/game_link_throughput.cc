@@ -7,19 +7,24 @@
 //
 // Round trips are timed by a game on a bare blocking socket, so they count
 // only the client's own hops (read thread, GUI thread, write), as the raw
-// echo counts only its one thread. The 0.9 MB one-way figures use the
-// bare game too: the raw baseline has one writer and one reader, and the
-// game simulator's pipe client would add a read thread and a pump of its
-// own (on the game's side, which is not the client) that the figure would
-// be charged with. They are printed as well, marked, for reference. The
-// 64-byte one-way figures use the simulator's pipe client, as the tests
-// do. Five games pushing frames at once are compared with one epoll thread
-// reading five raw sockets.
+// echo counts only its one thread. The 64-byte round trip is measured in
+// two placements, both ends on one CPU and the two ends on two CPUs (the
+// game, or the raw writer, on one; the client's threads, or the raw echo,
+// on the other): its cost differs several times over between them, so an
+// unpinned figure would tell only where the scheduler put the threads.
+// The 0.9 MB one-way figures use the bare game too: the raw baseline has
+// one writer and one reader, and the game simulator's pipe client would
+// add a read thread and a pump of its own (on the game's side, which is
+// not the client) that the figure would be charged with. They are printed
+// as well, marked, for reference. The 64-byte one-way figures use the
+// simulator's pipe client, as the tests do. Five games pushing frames at
+// once are compared with one epoll thread reading five raw sockets.
 //
-// Targets: throughput >= 0.8 x raw, 0.9 MB frames >= 0.85 x raw, five
+// Targets: throughput >= 0.8 x raw, 0.9 MB frames >= 0.9 x raw, five
 // games >= 0.6 x raw, p99 round trip <= 2 x raw. Large messages are sent
-// with a few in flight, as a video source that produces frames as they are
-// taken; more only thrashes the caches.
+// with a bounded number in flight (kToClientInFlight, kToGameInFlight).
+#include <dirent.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -34,7 +39,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,6 +60,15 @@ using bench::Median;
 using Clock = std::chrono::steady_clock;
 constexpr uint16_t kWidth = 640, kHeight = 480;
 constexpr size_t kFrameBytes = size_t{kWidth} * kHeight * 3;
+// Video frames one way: the source may be this many frames ahead of what
+// the other end has taken, which bounds the memory they hold. A game may
+// be 8 frames (7.4 MB) ahead of the GUI thread's handler: with only two
+// the game waits on every wake-up of the client's threads, which a busy
+// machine delays. The client's sender is kept 2 ahead of the game, as a
+// video source that produces frames as they are taken; more only thrashes
+// the caches.
+constexpr int kToClientInFlight = 8;
+constexpr int kToGameInFlight = 2;
 
 struct Latency {
   double p50_us, p99_us;
@@ -68,6 +84,77 @@ Latency Percentiles(std::vector<double> us) {
   std::sort(us.begin(), us.end());
   return {bench::Percentile(us, 50), bench::Percentile(us, 99)};
 }
+
+// ---- where the two ends of a round trip run ----------------------------
+
+// A round trip between two threads costs a few microseconds when they
+// share a CPU (a switch from one to the other) and tens when they do not
+// (a wake-up on another CPU), so a round trip is measured in both
+// placements, never left to the scheduler.
+enum class Placement { kOneCpu, kTwoCpus };
+
+const char* PlacementName(Placement p) { return p == Placement::kOneCpu ? "one CPU" : "two CPUs"; }
+
+// The CPUs the process may use, and the two the ends are put on (the last
+// two of them, away from CPU 0, which takes most interrupts).
+struct Cpus {
+  cpu_set_t allowed;
+  int first = -1, second = -1;
+};
+
+Cpus FindCpus() {
+  Cpus cpus;
+  CPU_ZERO(&cpus.allowed);
+  sched_getaffinity(0, sizeof cpus.allowed, &cpus.allowed);
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cpus.first < 0; --cpu) {
+    if (!CPU_ISSET(cpu, &cpus.allowed)) continue;
+    if (cpus.second < 0)
+      cpus.second = cpu;
+    else
+      cpus.first = cpu;
+  }
+  if (cpus.first < 0) cpus.first = cpus.second;  // a single CPU: both placements are one
+  return cpus;
+}
+
+// Every thread of the process.
+std::vector<pid_t> Threads() {
+  std::vector<pid_t> tids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') tids.push_back(static_cast<pid_t>(atoi(entry->d_name)));
+    closedir(dir);
+  }
+  return tids;
+}
+
+// While it lives, the calling thread (one end: the game, or the raw
+// writer) runs on the first CPU, and every other thread of the process
+// (the other end: the client's threads, or the raw echo) on the first or
+// the second, by the placement. Threads made meanwhile start where their
+// maker runs. Afterwards every thread may run anywhere again.
+class ScopedPlacement {
+ public:
+  ScopedPlacement(const Cpus& cpus, Placement placement) : allowed_(cpus.allowed) {
+    int other = placement == Placement::kOneCpu ? cpus.first : cpus.second;
+    pid_t self = gettid();
+    for (pid_t tid : Threads()) Pin(tid, tid == self ? cpus.first : other);
+  }
+  ~ScopedPlacement() {
+    for (pid_t tid : Threads()) sched_setaffinity(tid, sizeof allowed_, &allowed_);
+  }
+  ScopedPlacement(const ScopedPlacement&) = delete;
+  ScopedPlacement& operator=(const ScopedPlacement&) = delete;
+
+ private:
+  static void Pin(pid_t tid, int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(tid, sizeof one, &one);
+  }
+  cpu_set_t allowed_;
+};
 
 // ---- raw socketpair -------------------------------------------------------
 
@@ -99,7 +186,9 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
   return true;
 }
 
-Latency RawRoundTrips(size_t size, int count) {
+// With a placement, the echo thread is the other end.
+Latency RawRoundTrips(size_t size, int count, const Cpus* cpus = nullptr,
+                      Placement placement = Placement::kTwoCpus) {
   int fds[2];
   SocketPair(fds);
   std::vector<uint8_t> out(size, 1), in(size);
@@ -109,11 +198,15 @@ Latency RawRoundTrips(size_t size, int count) {
       if (!ReadAll(fds[1], b.data(), size) || !WriteAll(fds[1], b.data(), size)) return;
   });
   std::vector<double> us;
-  for (int i = 0; i < count; ++i) {
-    auto start = Clock::now();
-    WriteAll(fds[0], out.data(), size);
-    ReadAll(fds[0], in.data(), size);
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  {
+    std::unique_ptr<ScopedPlacement> place;
+    if (cpus) place = std::make_unique<ScopedPlacement>(*cpus, placement);
+    for (int i = 0; i < count; ++i) {
+      auto start = Clock::now();
+      WriteAll(fds[0], out.data(), size);
+      ReadAll(fds[0], in.data(), size);
+      us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
   }
   echo.join();
   close(fds[0]);
@@ -324,15 +417,22 @@ class BareGame {
   std::vector<uint8_t> buffer_;
 };
 
+// With a placement, the bare game (this thread) is one end and the
+// client's threads (read, GUI, write) are the other.
 Latency BareRoundTrips(GameLinkHost& host, BareGame& game, const std::vector<uint8_t>& body,
-                       const IPCMessage& reply, int count) {
+                       const IPCMessage& reply, int count, const Cpus* cpus = nullptr,
+                       Placement placement = Placement::kTwoCpus) {
   host.SetReply(&reply);
   std::vector<double> us;
-  for (int i = 0; i < count; ++i) {
-    auto start = Clock::now();
-    game.Send(body);
-    game.Receive();
-    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  {
+    std::unique_ptr<ScopedPlacement> place;
+    if (cpus) place = std::make_unique<ScopedPlacement>(*cpus, placement);
+    for (int i = 0; i < count; ++i) {
+      auto start = Clock::now();
+      game.Send(body);
+      game.Receive();
+      us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
   }
   host.SetReply(nullptr);
   return Percentiles(us);
@@ -461,7 +561,13 @@ double LinkThroughputToClient(Link& link, const std::vector<uint8_t>& body, int 
 
 // Client to game: another thread sends (as the codec thread sends frames),
 // the simulator receives.
-double LinkThroughputToGame(Link& link, const IPCMessage& message, int count, int window) {
+double LinkThroughputToGame(Link& link, const std::vector<uint8_t>& hello,
+                            const IPCMessage& message, int count, int window) {
+  // The handler answers the connection it heard last: make that the
+  // simulator, whatever figure ran before.
+  uint64_t before = link.host->handled();
+  link.sim->SendFrame(hello);
+  link.host->WaitHandled(before + 1);
   uint64_t base = link.received;
   auto start = Clock::now();
   std::thread sender([&] {
@@ -489,6 +595,9 @@ void InTurn(int round, Raw raw_side, Ours link_side) {
   }
 }
 
+// The figures measured: those whose name holds this text (all when empty).
+std::string only;
+
 // One figure measured in every round, next to its raw counterpart.
 struct Figure {
   const char* what;
@@ -496,8 +605,10 @@ struct Figure {
   bool higher_is_better;
   std::vector<double> link, raw;
 
+  bool wanted() const { return std::string(what).find(only) != std::string::npos; }
   template <typename Raw, typename Ours>
   void Measure(int round, Raw raw_side, Ours link_side) {
+    if (!wanted()) return;
     InTurn(
         round, [&] { raw.push_back(raw_side()); }, [&] { link.push_back(link_side()); });
   }
@@ -505,21 +616,25 @@ struct Figure {
 
 }  // namespace
 
-// Usage: game_link_throughput [rounds]. Each round measures every figure
-// once, raw and game link next to each other; the medians are printed,
-// which keeps a busy machine's hiccups out of the ratios.
+// Usage: game_link_throughput [rounds] [text]. Each round measures every
+// figure (or those whose name holds the text, for counting one with perf
+// stat) once, raw and game link next to each other; the medians are
+// printed, which keeps a busy machine's hiccups out of the ratios.
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  if (argc > 2) only = argv[2];
   const std::string load_before = bench::LoadAverage();
   std::string folder =
       std::filesystem::temp_directory_path() / ("ombrix-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder + "/pipes");
   setenv("OMBRIX_PIPE_DIR", (folder + "/pipes").c_str(), 1);
 
-  const int small_rt = 5000, large_rt = 100, small_tp = 100000, large_tp = 300, five_tp = 100;
+  const int small_rt = 5000, large_rt = 100, small_tp = 100000, large_tp = 1000, five_tp = 100;
   std::vector<Figure> figures = {
-      {"round trip 64 B, p50", "us", false},
-      {"round trip 64 B, p99", "us", false},
+      {"round trip 64 B, one CPU, p50", "us", false},
+      {"round trip 64 B, one CPU, p99", "us", false},
+      {"round trip 64 B, two CPUs, p50", "us", false},
+      {"round trip 64 B, two CPUs, p99", "us", false},
       {"round trip 0.9 MB, p50", "us", false},
       {"round trip 0.9 MB, p99", "us", false},
       {"game -> client 64 B", "MB/s", true},
@@ -530,6 +645,13 @@ int main(int argc, char** argv) {
       {"game -> client 0.9 MB, simulator", "MB/s", true},
       {"client -> game 0.9 MB, simulator", "MB/s", true},
   };
+  auto figure = [&](const char* what) -> Figure& {
+    for (Figure& f : figures)
+      if (std::string(f.what) == what) return f;
+    fprintf(stderr, "no figure %s\n", what);
+    exit(1);
+  };
+  const Cpus cpus = FindCpus();
   {
     GameLinkHost host(folder);
     gamesim::GameSimulator::Options options;
@@ -561,6 +683,7 @@ int main(int argc, char** argv) {
     RawRoundTrips(64, 2000);
     // A round trip's p50 and p99 come from one run of each side.
     auto round_trips = [&](int round, Figure& p50, Figure& p99, auto raw_side, auto link_side) {
+      if (!p50.wanted() && !p99.wanted()) return;
       Latency raw{}, ours{};
       InTurn(
           round, [&] { raw = raw_side(); }, [&] { ours = link_side(); });
@@ -574,25 +697,37 @@ int main(int argc, char** argv) {
     const size_t small_in = small.size() + 4, large_in = large.size() + 4;
     const size_t small_out = small_reply.size() + 4, large_out = large_reply.size() + 4;
     for (int round = 0; round < rounds; ++round) {
+      for (Placement placement : {Placement::kOneCpu, Placement::kTwoCpus}) {
+        std::string name = std::string("round trip 64 B, ") + PlacementName(placement);
+        round_trips(
+            round, figure((name + ", p50").c_str()), figure((name + ", p99").c_str()),
+            [&] { return RawRoundTrips(small_in, small_rt, &cpus, placement); },
+            [&] {
+              return BareRoundTrips(host, bare, small, small_reply, small_rt, &cpus, placement);
+            });
+      }
       round_trips(
-          round, figures[0], figures[1], [&] { return RawRoundTrips(small_in, small_rt); },
-          [&] { return BareRoundTrips(host, bare, small, small_reply, small_rt); });
-      round_trips(
-          round, figures[2], figures[3], [&] { return RawRoundTrips(large_in, large_rt); },
+          round, figure("round trip 0.9 MB, p50"), figure("round trip 0.9 MB, p99"),
+          [&] { return RawRoundTrips(large_in, large_rt); },
           [&] { return BareRoundTrips(host, bare, large, large_reply, large_rt); });
-      figures[4].Measure(round, raw(small_in, small_tp),
-                         [&] { return LinkThroughputToClient(link, small, small_tp, 512); });
-      figures[5].Measure(round, raw(small_out, small_tp),
-                         [&] { return LinkThroughputToGame(link, small_reply, small_tp, 512); });
-      figures[6].Measure(round, raw(large_in, large_tp),
-                         [&] { return BareThroughputToClient(host, bare, large, large_tp, 2); });
-      figures[7].Measure(round, raw(large_out, large_tp), [&] {
-        return BareThroughputToGame(host, bare, small, large_reply, large_tp, 2);
+      figure("game -> client 64 B").Measure(round, raw(small_in, small_tp), [&] {
+        return LinkThroughputToClient(link, small, small_tp, 512);
       });
-      figures[9].Measure(round, raw(large_in, large_tp),
-                         [&] { return LinkThroughputToClient(link, large, large_tp, 2); });
-      figures[10].Measure(round, raw(large_out, large_tp),
-                          [&] { return LinkThroughputToGame(link, large_reply, large_tp, 2); });
+      figure("client -> game 64 B").Measure(round, raw(small_out, small_tp), [&] {
+        return LinkThroughputToGame(link, small, small_reply, small_tp, 512);
+      });
+      figure("game -> client 0.9 MB").Measure(round, raw(large_in, large_tp), [&] {
+        return BareThroughputToClient(host, bare, large, large_tp, kToClientInFlight);
+      });
+      figure("client -> game 0.9 MB").Measure(round, raw(large_out, large_tp), [&] {
+        return BareThroughputToGame(host, bare, small, large_reply, large_tp, kToGameInFlight);
+      });
+      figure("game -> client 0.9 MB, simulator").Measure(round, raw(large_in, large_tp), [&] {
+        return LinkThroughputToClient(link, large, large_tp, kToClientInFlight);
+      });
+      figure("client -> game 0.9 MB, simulator").Measure(round, raw(large_out, large_tp), [&] {
+        return LinkThroughputToGame(link, small, large_reply, large_tp, kToGameInFlight);
+      });
     }
     if (!sim.errors().empty()) fprintf(stderr, "simulator: %s\n", sim.errors().front().c_str());
   }
@@ -601,23 +736,27 @@ int main(int argc, char** argv) {
     GameLinkHost host(folder);
     std::vector<uint8_t> large = LargeBody();
     for (int round = 0; round < rounds; ++round)
-      figures[8].Measure(
-          round, [&] { return RawFiveReader(large.size() + 4, five_tp); },
-          [&] { return FiveGamesPushing(host, folder + "/pipes", large, five_tp); });
+      figure("five games -> client 0.9 MB")
+          .Measure(
+              round, [&] { return RawFiveReader(large.size() + 4, five_tp); },
+              [&] { return FiveGamesPushing(host, folder + "/pipes", large, five_tp); });
   }
   std::filesystem::remove_all(folder);
   const std::string load_after = bench::LoadAverage();
 
   printf("medians of %d rounds%28s %12s %12s\n", rounds, "", "game link", "raw");
   for (const Figure& f : figures) {
+    if (f.link.empty()) continue;
     double ours = Median(f.link), raw = Median(f.raw);
     printf("%-38s %12.1f %12.1f %-5s ratio %.2f %s\n", f.what, ours, raw, f.unit, ours / raw,
            std::string(f.what).find("simulator") != std::string::npos ? "(with the harness's hops)"
            : !f.higher_is_better                                      ? "(target <= 2.00)"
            : std::string(f.what).find("five") == 0                    ? "(target >= 0.60)"
-           : std::string(f.what).find("0.9 MB") != std::string::npos  ? "(target >= 0.85)"
+           : std::string(f.what).find("0.9 MB") != std::string::npos  ? "(target >= 0.90)"
                                                                       : "(target >= 0.80)");
   }
+  printf("round trips pinned to CPU %d, and CPU %d for the other end on two\n", cpus.first,
+         cpus.second);
   printf("load average: %s before, %s after\n", load_before.c_str(), load_after.c_str());
   return 0;
 }

@@ -1,21 +1,38 @@
 // UDT link throughput over loopback, side by side in the same run with a
 // minimal program driving libudt directly with the same socket settings
 // (the link's own limit: libudt itself) and with raw TCP (the machine's
-// loopback bandwidth). libudt is driven two ways: one blocking send per
-// frame, as a minimal program does, and with the frames sent back to back
-// in the link writer's pieces, which libudt takes faster. The link joins
-// queued messages and reads through epoll, so the fair baseline is libudt
-// at its best: in each round the faster of the two ways.
+// loopback bandwidth).
 //
 // The link is the real one: a UDTServiceClient sends framed messages to a
 // UDTServiceServer, whose receive thread reassembles them and whose owner
-// drains the queue. The raw libudt program has one thread send the same
-// framed bytes with UDT::send and another receive them with UDT::recv.
+// drains the queue on a thread of its own. The raw libudt program has one
+// thread send the same framed bytes with UDT::send and another receive
+// them with a blocking UDT::recv into a 1 MiB buffer; its sender connects
+// as the link's client does, without blocking (after a blocking connect
+// libudt often starts at a crawl).
 //
-// Targets: link >= 0.9 x libudt at its best for 64 KiB messages, >= 0.85 x
-// for 4 KiB messages.
+// libudt gets its best at every message size: each round it is driven
+// four ways, one blocking send per frame as a minimal program does, and
+// the frames back to back cut into sends of 16 KiB, of the link writer's
+// size (a byte short of 16 packets) and of 64 KiB, and the fastest of the
+// four in that round is the baseline. How libudt is given its bytes
+// matters: its receiving side acknowledges at once a packet that is not
+// full, else only every 10 ms, so sends of a few tens of KB that end in a
+// short packet run fastest, whatever the message size. The link joins
+// queued messages and cuts them so too, and the fair comparison is with
+// libudt driven the same way.
 //
-//   udt_link_throughput [megabytes] [message KiB ...]   (default 256 MiB, 64 and 4 KiB)
+// Targets: link >= 0.9 x libudt at its best at 16, 64 and 256 KiB
+// messages, >= 1.0 x at 4 KiB.
+//
+// Every figure is measured in every round, the order turning by one from
+// one round to the next so that no figure always runs on what another left
+// behind; the medians are printed, with the load average.
+//
+//   udt_link_throughput [megabytes] [message KiB ...] [--only=link|libudt]
+//
+// (default 256 MiB per figure; 256, 64, 16 and 4 KiB.) --only measures
+// one side alone, for counting it with perf stat or strace -c.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,8 +44,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -50,12 +69,17 @@ using brx::io::QueuedMessage;
 // came, as a GUI thread does on its posted message: it waits for the
 // notice rather than spinning, so the harness takes no core from libudt's
 // own threads.
+//
+// A busy machine can leave that thread unscheduled for tens of
+// milliseconds, in which a stream of 4 KiB messages passes the default
+// bound of waiting messages and the service would close the connection as
+// flooding; the harness lifts the count, and the byte bound still holds.
 class Sink : public brx::net::udt::UDTServiceServer {
  public:
+  Sink() { SetQueueBound(SIZE_MAX, kDefaultMaxQueuedBytes); }
   ~Sink() override { Stop(); }
   std::atomic<uint64_t> bytes{0};
   std::atomic<int> accepted{0};
-  std::atomic<int> batches{0};
 
   // Waits up to `timeout` for a batch notice, then dispatches what came.
   void WaitAndDispatch(std::chrono::milliseconds timeout) {
@@ -69,7 +93,6 @@ class Sink : public brx::net::udt::UDTServiceServer {
 
  protected:
   void NotifyBatch() override {
-    batches++;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       pending_ = true;
@@ -79,7 +102,10 @@ class Sink : public brx::net::udt::UDTServiceServer {
   void OnMessage(const QueuedMessage& m) override { bytes += m.length; }
   void OnStop(int) override {}
   void OnAccept(ConnectionId, const sockaddr*, int) override { accepted++; }
-  void OnClose(ConnectionId, int) override {}
+  void OnClose(ConnectionId, int error) override { closed = error; }
+
+ public:
+  std::atomic<int> closed{0};  // the error the connection closed with
 
  private:
   std::mutex mutex_;
@@ -112,42 +138,54 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
   return true;
 }
 
-// MB/s of the UDT link, or a negative value on failure.
-double MeasureUdt(uint64_t total, uint32_t message_size) {
+// MiB/s of the UDT link, or a negative value on failure. One thread
+// produces the messages, as a codec thread does, waiting for room in the
+// send queue rather than having messages dropped; the receiving owner
+// drains its queue on a thread of its own whenever it is told of a batch,
+// as a GUI thread does. Neither waits for the other, as libudt's sender
+// and receiver do not.
+double MeasureLink(uint64_t total, uint32_t message_size) {
   Sink sink;
-  if (!sink.Initial(0)) return -1;
   Source source;
-  if (!source.Initial(0)) return -1;
-  source.Connect("127.0.0.1", sink.local_port());
-  if (!WaitFor([&] { return source.connected.load() != -1; }, 10) || source.connected.load() != 0)
+  if (!sink.Initial(0) || !source.Initial(0)) {
+    fprintf(stderr, "link: a service did not start\n");
     return -1;
-  std::vector<uint8_t> body(message_size, 0x5a);
-  uint64_t messages = total / message_size;
-  auto start = Clock::now();
-  // The send thread queues without bound; keep a few MiB in flight so the
-  // measurement is of the link, not of the allocator. No more messages are
-  // in flight than the receiving queue may hold undispatched (a connection
-  // past that bound is closed as flooding), with room to spare for an
-  // owner that is slow to be scheduled.
-  const uint64_t window = std::min<uint64_t>(
-      16ull << 20,
-      uint64_t{message_size} * (brx::io::IOStreamMessageQueue::kDefaultMaxQueuedMessages / 2));
-  const auto deadline = Clock::now() + std::chrono::seconds(120);
-  uint64_t sent = 0;
-  for (uint64_t i = 0; i < messages; ++i) {
-    while (sent - sink.bytes.load() > window) {
-      if (Clock::now() > deadline) return -1;
-      sink.WaitAndDispatch(std::chrono::milliseconds(10));
-    }
-    source.SendMessage(source.connection(), body.data(), message_size);
-    sent += message_size;
   }
-  while (sink.bytes.load() < sent && Clock::now() < deadline)
-    sink.WaitAndDispatch(std::chrono::milliseconds(10));
-  bool done = sink.bytes.load() >= sent;
+  source.Connect("127.0.0.1", sink.local_port());
+  if (!WaitFor([&] { return source.connected.load() != -1; }, 10) || source.connected.load() != 0) {
+    fprintf(stderr, "link: no connection (%d)\n", source.connected.load());
+    return -1;
+  }
+  std::vector<uint8_t> body(message_size, 0x5a);
+  const uint64_t messages = total / message_size;
+  const uint64_t expected = messages * message_size;
+  // What the producer keeps queued at most: a few frames, as libudt's
+  // sender always has its next frame at hand.
+  const size_t queued = std::max<size_t>(8u << 20, 4 * size_t{message_size});
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
+  std::atomic<bool> stop{false};
+  auto start = Clock::now();
+  std::thread owner([&] {
+    while (!stop.load() && sink.bytes.load() < expected && Clock::now() < deadline)
+      sink.WaitAndDispatch(std::chrono::milliseconds(10));
+  });
+  bool sent_all = true;
+  for (uint64_t i = 0; i < messages && sent_all; ++i) {
+    sent_all =
+        source.WaitForRoom(source.connection(), queued - message_size, std::chrono::seconds(10)) &&
+        source.SendMessage(source.connection(), body.data(), message_size);
+  }
+  if (!sent_all) stop = true;
+  owner.join();
   auto elapsed = Clock::now() - start;
-  if (!done) return -1;
-  return static_cast<double>(sent) / (1 << 20) / Seconds(elapsed);
+  if (sink.bytes.load() < expected) {
+    fprintf(stderr, "link: %llu of %llu bytes arrived in %.1f s (%s; connection closed: %d)\n",
+            static_cast<unsigned long long>(sink.bytes.load()),
+            static_cast<unsigned long long>(expected), Seconds(elapsed),
+            sent_all ? "all sent" : "no room to send", sink.closed.load());
+    return -1;
+  }
+  return static_cast<double>(expected) / (1 << 20) / Seconds(elapsed);
 }
 
 // Milliseconds Stop takes on a client with 16 MiB queued and in flight,
@@ -172,12 +210,13 @@ std::pair<double, double> StopLatency() {
   return {client_ms, Seconds(Clock::now() - start) * 1000};
 }
 
-// MB/s of libudt driven directly, or a negative value on failure. The
+// MiB/s of libudt driven directly, or a negative value on failure. The
 // sockets get what the link's sockets get: no shared UDP port, no linger.
-// With `piece` 0 each frame is one send; otherwise the frames are sent
-// back to back in sends of at most `piece` bytes, as the link's writer
-// hands libudt its joined messages (libudt is faster so).
-double MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece = 0) {
+// With `piece` 0 each frame is one send; otherwise the frames, back to
+// back, are handed over in sends of `piece` bytes wherever that cuts them.
+// A send that libudt takes only in part is carried on from where it
+// stopped.
+double MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece) {
   auto prepare = [](UDTSOCKET s) {
     bool reuse = false;
     UDT::setsockopt(s, 0, UDT_REUSEADDR, &reuse, sizeof(reuse));
@@ -200,38 +239,41 @@ double MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece = 0) {
   any.sin_family = AF_INET;
   any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   UDT::bind(writer, reinterpret_cast<sockaddr*>(&any), sizeof(any));
+  // Connected without blocking, as the link's client connects, and then
+  // switched to blocking calls: after a blocking connect libudt's sender
+  // often starts at a crawl and takes seconds to recover, which would
+  // handicap the baseline.
+  bool blocking = false;
+  UDT::setsockopt(writer, 0, UDT_RCVSYN, &blocking, sizeof(blocking));
   if (UDT::connect(writer, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == UDT::ERROR) return -1;
+  if (!WaitFor([&] { return UDT::getsockstate(writer) != CONNECTING; }, 10) ||
+      UDT::getsockstate(writer) != CONNECTED)
+    return -1;
+  blocking = true;
+  UDT::setsockopt(writer, 0, UDT_RCVSYN, &blocking, sizeof(blocking));
   sockaddr_in peer{};
   int peer_length = sizeof(peer);
   UDTSOCKET reader = UDT::accept(listener, reinterpret_cast<sockaddr*>(&peer), &peer_length);
   if (reader == UDT::INVALID_SOCK) return -1;
-  std::vector<char> frame(message_size + 4, 0x5a);
-  uint64_t messages = total / message_size;
-  uint64_t expected = messages * (message_size + 4);
+  const uint64_t frame = uint64_t{message_size} + 4;
+  const uint64_t messages = total / message_size;
+  const uint64_t expected = messages * frame;
+  // About 1 MiB of whole frames, sent over and over.
+  const uint64_t frames = std::max<uint64_t>(1, (1u << 20) / frame);
+  std::vector<char> stream(frames * frame, 0x5a);
   auto start = Clock::now();
   std::thread write_thread([&] {
-    auto send_all = [&](const char* data, size_t length) {
-      size_t done = 0;
-      while (done < length) {
-        size_t size = length - done;
-        if (piece) size = std::min(size, piece);
-        int n = UDT::send(writer, data + done, static_cast<int>(size), 0);
-        if (n == UDT::ERROR) return false;
-        done += static_cast<size_t>(n);
-      }
-      return true;
-    };
-    if (!piece) {
-      for (uint64_t i = 0; i < messages; ++i)
-        if (!send_all(frame.data(), frame.size())) return;
-      return;
-    }
-    // As many whole frames as fit in a piece (one at least), back to back.
-    uint64_t per_block = std::max<uint64_t>(1, piece / frame.size());
-    std::vector<char> block(per_block * frame.size(), 0x5a);
-    for (uint64_t i = 0; i < messages; i += per_block) {
-      uint64_t n = std::min(per_block, messages - i);
-      if (!send_all(block.data(), n * frame.size())) return;
+    uint64_t at = 0;  // into the stream buffer
+    for (uint64_t sent = 0; sent < expected;) {
+      uint64_t length = std::min(stream.size() - at, expected - sent);
+      if (piece)
+        length = std::min<uint64_t>(length, piece);
+      else
+        length = std::min(length, frame - at % frame);
+      int n = UDT::send(writer, stream.data() + at, static_cast<int>(length), 0);
+      if (n == UDT::ERROR) return;
+      sent += static_cast<uint64_t>(n);
+      at = (at + static_cast<uint64_t>(n)) % stream.size();
     }
   });
   std::vector<char> buffer(1 << 20);
@@ -250,7 +292,7 @@ double MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece = 0) {
   return static_cast<double>(messages * message_size) / (1 << 20) / Seconds(elapsed);
 }
 
-// MB/s of a plain loopback TCP stream, or a negative value on failure.
+// MiB/s of a plain loopback TCP stream, or a negative value on failure.
 double MeasureTcp(uint64_t total, uint32_t message_size) {
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -294,25 +336,50 @@ double MeasureTcp(uint64_t total, uint32_t message_size) {
   return static_cast<double>(messages * message_size) / (1 << 20) / Seconds(elapsed);
 }
 
+constexpr int kRounds = 5;
+// libudt's sends, beside one per frame: 16 KiB, the link writer's size
+// and 64 KiB.
+constexpr size_t kLinkPiece = brx::net::udt::UDTIOWriteServiceImpl::kPacketsPerSend *
+                                  brx::net::udt::UDTIOWriteServiceImpl::kDefaultPacketPayload -
+                              1;
+
+struct Figure {
+  const char* name;
+  bool libudt;  // one of libudt's ways (else the link or TCP)
+  std::function<double(uint64_t, uint32_t)> measure;
+  std::vector<double> runs;
+};
+
 }  // namespace
 
-constexpr int kRounds = 3;
-
 int main(int argc, char** argv) {
-  uint64_t megabytes = argc > 1 ? strtoull(argv[1], nullptr, 10) : 256;
+  uint64_t megabytes = 256;
+  std::string only;
   std::vector<uint32_t> sizes_kib;
-  for (int i = 2; i < argc; ++i)
-    sizes_kib.push_back(static_cast<uint32_t>(strtoul(argv[i], nullptr, 10)));
-  if (sizes_kib.empty()) sizes_kib = {64, 4};
+  for (int i = 1, positional = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--only=", 0) == 0) {
+      only = arg.substr(7);
+      if (only != "link" && only != "libudt") {
+        fprintf(stderr, "--only takes link or libudt\n");
+        return 2;
+      }
+    } else if (positional++ == 0) {
+      megabytes = strtoull(arg.c_str(), nullptr, 10);
+    } else {
+      sizes_kib.push_back(static_cast<uint32_t>(strtoul(arg.c_str(), nullptr, 10)));
+    }
+  }
+  if (sizes_kib.empty()) sizes_kib = {256, 64, 16, 4};
   UDT::startup();
-  // libudt's blocking calls in the baseline have no time-out (giving them
-  // one slows libudt down); a transfer that is stuck ends the run here.
+  // libudt's blocking calls in the baseline have no time-out (libudt at
+  // its plainest); a transfer that is stuck ends the run here.
   std::atomic<bool> finished{false};
   std::mutex watch_mutex;
   std::condition_variable watch_done;
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> lock(watch_mutex);
-    if (!watch_done.wait_for(lock, std::chrono::minutes(15), [&] { return finished.load(); })) {
+    if (!watch_done.wait_for(lock, std::chrono::minutes(30), [&] { return finished.load(); })) {
       fprintf(stderr, "a measurement is stuck: giving up\n");
       _exit(2);
     }
@@ -320,41 +387,55 @@ int main(int argc, char** argv) {
   uint64_t total = megabytes << 20;
   const std::string load_before = bench::LoadAverage();
   int failures = 0;
-  printf(
-      "loopback, %llu MiB per figure, medians of %d rounds "
-      "(MiB/s; libudt per frame, in pieces, at its best)\n",
-      static_cast<unsigned long long>(megabytes), kRounds);
-  printf("%-9s %10s %10s %10s %10s %10s %10s %10s\n", "message", "link", "per frame", "in pieces",
-         "best", "tcp", "link/best", "link/tcp");
+  printf("loopback, %llu MiB per figure, medians of %d rounds (MiB/s)\n",
+         static_cast<unsigned long long>(megabytes), kRounds);
+  printf("%-9s %9s %9s %9s %9s %9s %9s %9s %10s %7s\n", "message", "link", "per frame", "16K sends",
+         "link's", "64K sends", "best", "tcp", "link/best", "target");
   for (uint32_t kib : sizes_kib) {
-    uint32_t message_size = kib << 10;
-    // Medians of alternating rounds, after one round that warms up: a
-    // busy machine's hiccups stay out of the ratios.
-    MeasureUdt(total / 4, message_size);
-    MeasureRawUdt(total / 4, message_size);
-    std::vector<double> link_runs, raw_runs, pieces_runs, best_runs, tcp_runs;
+    const uint32_t message_size = kib << 10;
+    std::vector<Figure> figures = {
+        {"link", false, MeasureLink},
+        {"per frame", true, [](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, 0); }},
+        {"16K sends", true, [](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, 16 << 10); }},
+        {"link's", true, [](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, kLinkPiece); }},
+        {"64K sends", true, [](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, 64 << 10); }},
+        {"tcp", false, MeasureTcp},
+    };
+    auto wanted = [&](const Figure& f) {
+      if (only.empty()) return true;
+      return only == "link" ? std::string(f.name) == "link" : f.libudt;
+    };
+    // One round that warms up, then rounds whose order turns by one each.
+    for (Figure& f : figures)
+      if (wanted(f)) f.measure(total / 8, message_size);
+    std::vector<double> best_runs;
     for (int round = 0; round < kRounds; ++round) {
-      link_runs.push_back(MeasureUdt(total, message_size));
-      raw_runs.push_back(MeasureRawUdt(total, message_size));
-      pieces_runs.push_back(MeasureRawUdt(total, message_size,
-                                          brx::net::udt::UDTIOWriteServiceImpl::kSendPieceBytes));
-      best_runs.push_back(std::max(raw_runs.back(), pieces_runs.back()));
-      tcp_runs.push_back(MeasureTcp(total, message_size));
+      double best = -1;
+      for (size_t i = 0; i < figures.size(); ++i) {
+        Figure& f = figures[(i + round) % figures.size()];
+        if (!wanted(f)) continue;
+        f.runs.push_back(f.measure(total, message_size));
+        if (f.runs.back() < 0) {
+          fprintf(stderr, "%u KiB: %s failed\n", kib, f.name);
+          ++failures;
+        }
+      }
+      for (const Figure& f : figures)
+        if (f.libudt && !f.runs.empty()) best = std::max(best, f.runs.back());
+      best_runs.push_back(best);
     }
-    double udt = Median(link_runs), raw = Median(raw_runs), pieces = Median(pieces_runs),
-           best = Median(best_runs), tcp = Median(tcp_runs);
-    if (udt < 0 || raw < 0 || pieces < 0 || tcp < 0) {
-      fprintf(stderr,
-              "%u KiB: measurement failed (link %.1f, libudt %.1f, in pieces %.1f, tcp %.1f)\n",
-              kib, udt, raw, pieces, tcp);
-      ++failures;
-      continue;
-    }
-    printf("%5u KiB %10.1f %10.1f %10.1f %10.1f %10.1f %10.3f %10.3f  (target link/best >= %.2f)\n",
-           kib, udt, raw, pieces, best, tcp, udt / best, udt / tcp, kib >= 64 ? 0.9 : 0.85);
+    const double target = kib <= 4 ? 1.0 : 0.9;
+    const double link = Median(figures[0].runs), best = Median(best_runs);
+    printf("%5u KiB %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %10.3f %7.2f\n", kib, link,
+           Median(figures[1].runs), Median(figures[2].runs), Median(figures[3].runs),
+           Median(figures[4].runs), best, Median(figures[5].runs),
+           link > 0 && best > 0 ? link / best : -1, target);
+    fflush(stdout);
   }
-  auto [client_stop, server_stop] = StopLatency();
-  printf("stop with 16 MiB queued: client %.1f ms, server %.1f ms\n", client_stop, server_stop);
+  if (only != "libudt") {
+    auto [client_stop, server_stop] = StopLatency();
+    printf("stop with 16 MiB queued: client %.1f ms, server %.1f ms\n", client_stop, server_stop);
+  }
   printf("load average: %s before, %s after\n", load_before.c_str(), bench::LoadAverage().c_str());
   UDT::cleanup();
   {

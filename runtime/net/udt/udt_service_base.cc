@@ -1,16 +1,9 @@
 #include "runtime/net/udt/udt_service_base.h"
 
-#include <poll.h>
-
-#include <algorithm>
-#include <limits>
 #include <memory>
-#include <set>
-#include <vector>
+#include <utility>
 
-#include "runtime/io/io_monitor_service.h"
-#include "runtime/io/reassembly_buffer.h"
-#include "runtime/io/stream_framing.h"
+#include "runtime/base/thread.h"
 #include "runtime/logmaker/log.h"
 #include "runtime/net/net_address.h"
 
@@ -18,25 +11,21 @@ namespace brx::net::udt {
 
 namespace {
 
-constexpr char kThreadName[] = "brx.net.udt.UDTServiceBase:recv_service_";
+constexpr char kThreadName[] = "brx.net.udt.UDTServiceBase:send_service_";
 constexpr uint32_t kLastPort = 65534;
-
-bool IsGone(UDTSTATUS state) {
-  return state == BROKEN || state == CLOSING || state == CLOSED || state == NONEXIST;
-}
 
 }  // namespace
 
 UDTServiceBase::UDTServiceBase()
-    : StreamServiceBase(kThreadName, std::make_unique<UDTIOWriteServiceImpl>()),
-      recv_service_(kThreadName) {
+    : StreamServiceBase(kThreadName, std::make_unique<UDTIOWriteServiceImpl>()) {
   UDT::startup();
-  recv_service_.BindThreadMethod(this, &UDTServiceBase::ReceiveLoop);
 }
 
 UDTServiceBase::~UDTServiceBase() {
+  // Derived services have stopped; were one not to, there is nobody left
+  // to tell.
+  receiving_.store(false);
   StopServiceThreads();
-  CloseAll();
   UDT::cleanup();
 }
 
@@ -82,144 +71,88 @@ void UDTServiceBase::PrepareStreamSocket(UDTSOCKET socket) {
   UDT::setsockopt(socket, 0, UDT_SNDTIMEO, &timeout, sizeof(timeout));
 }
 
-bool UDTServiceBase::CreateEpoll() {
-  if (epoll_id_ == UDT::ERROR) epoll_id_ = UDT::epoll_create();
-  return epoll_id_ != UDT::ERROR;
-}
-
 void UDTServiceBase::Watch(io::ConnectionId connection, UDTSOCKET socket) {
+  JoinFinished();
+  // The receive thread sleeps in libudt until data comes, a bounded time
+  // at most. Options are set before it starts: libudt takes them under the
+  // lock a blocked receive holds.
+  bool blocking = true;
+  UDT::setsockopt(socket, 0, UDT_RCVSYN, &blocking, sizeof(blocking));
+  int timeout = kWaitMs;
+  UDT::setsockopt(socket, 0, UDT_RCVTIMEO, &timeout, sizeof(timeout));
   writer().Attach(connection, socket);
+  auto receiver = std::make_unique<UDTReceiver>(
+      *this, connection, socket, [this](io::ConnectionId c, int error) { Fail(c, error); });
+  UDTReceiver* started = receiver.get();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    watched_[socket] = connection;
+    watched_[connection] = std::move(receiver);
   }
-  int events = UDT_EPOLL_IN;
-  UDT::epoll_add_usock(epoll_id_, socket, &events);
+  // Started once it is in the table, so a connection that fails at once
+  // is found and reported. Only a stop removes it from another thread, and
+  // a stop never runs beside Watch.
+  if (!started->Start()) Fail(connection, CUDTException::ETHREAD);
 }
 
-UDTSOCKET UDTServiceBase::Unwatch(io::ConnectionId connection) {
-  UDTSOCKET socket = UDT::INVALID_SOCK;
+bool UDTServiceBase::CloseConnection(io::ConnectionId connection) {
+  std::unique_ptr<UDTReceiver> receiver;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = watched_.begin(); it != watched_.end(); ++it) {
-      if (it->second == connection) {
-        socket = it->first;
-        watched_.erase(it);
-        break;
-      }
-    }
+    auto it = watched_.find(connection);
+    if (it == watched_.end()) return false;
+    receiver = std::move(it->second);
+    watched_.erase(it);
   }
-  if (socket == UDT::INVALID_SOCK) return socket;
   writer().Detach(connection);
   ForgetConnection(connection);
-  UDT::epoll_remove_usock(epoll_id_, socket);
-  return socket;
-}
-
-void UDTServiceBase::CloseAll() {
-  std::map<UDTSOCKET, io::ConnectionId> sockets;
-  {
+  receiver->RequestStop();
+  // Closing wakes a receive or send blocked on the socket; libudt lets
+  // them leave before the close returns.
+  UDT::close(receiver->socket());
+  if (receiver->GetThreadId() == base::CurrentThreadId()) {
+    // The receive thread itself, reporting its end: joined later.
     std::lock_guard<std::mutex> lock(mutex_);
-    sockets.swap(watched_);
+    finished_.push_back(std::move(receiver));
+  } else {
+    receiver->Stop();
   }
-  writer().DetachAll();
-  for (auto& [socket, connection] : sockets) {
-    UDT::epoll_remove_usock(epoll_id_, socket);
-    UDT::close(socket);
-  }
-  if (epoll_id_ != UDT::ERROR) {
-    UDT::epoll_release(epoll_id_);
-    epoll_id_ = UDT::ERROR;
-  }
-}
-
-bool UDTServiceBase::StartServiceThreads() { return recv_service_.Start() && StartWriter(); }
-
-void UDTServiceBase::StopServiceThreads() {
-  StopWriter();
-  recv_service_.Stop();
-}
-
-void UDTServiceBase::Fail(io::ConnectionId connection, int error) {
-  UDTSOCKET socket = Unwatch(connection);
-  if (socket == UDT::INVALID_SOCK) return;
-  UDT::close(socket);
-  OnSocketError(connection, error);
-}
-
-bool UDTServiceBase::ReadSocket(io::ConnectionId connection, UDTSOCKET socket) {
-  io::ReassemblyBuffer* buffer = GetReassemblyBuffer(connection);
-  if (!buffer) {
-    Fail(connection, io::kErrorBadFrame);
-    return false;
-  }
-  // The owner hears of a burst of small messages once per kNotifyEvery,
-  // not once per read, so it costs few wakes; it still starts on a long
-  // burst early, long before the receive queue's bound.
-  constexpr size_t kNotifyEvery = 64;
-  size_t pushed = 0;
-  auto tell = [&] {
-    if (pushed) NotifyBatch();
-    pushed = 0;
-  };
-  while (!recv_service_.IsStopping()) {
-    char* room = reinterpret_cast<char*>(buffer->Reserve(buffer->WantedReadSpace(kReceiveSize)));
-    int space = static_cast<int>(
-        std::min<size_t>(buffer->ReadLimit(), std::numeric_limits<int32_t>::max()));
-    int n = UDT::recv(socket, room, space, 0);
-    if (n == UDT::ERROR || n == 0) {
-      int code = n == 0 ? CUDTException::ECONNLOST : UDT::getlasterror_code();
-      tell();
-      if (code == CUDTException::EASYNCRCV) return true;  // all read
-      Fail(connection, code);
-      return false;
-    }
-    buffer->Commit(static_cast<size_t>(n));
-    if (!io::ParseBufferedFrames(*this, connection, *buffer, &pushed)) {
-      tell();
-      Fail(connection, io::kErrorBadFrame);
-      return false;
-    }
-    if (pushed >= kNotifyEvery) tell();
-  }
-  tell();
   return true;
 }
 
-void UDTServiceBase::ReceiveLoop() {
-  int error = 0;
-  while (!recv_service_.IsStopping()) {
-    std::set<UDTSOCKET> readable;
-    int n = UDT::epoll_wait(epoll_id_, &readable, nullptr, kWaitMs);
-    if (recv_service_.IsStopping()) break;
-    if (n < 0) {
-      int code = UDT::getlasterror_code();
-      if (code == CUDTException::EINVPARAM) {
-        // Nothing to watch yet: idle for one wait, awake to a stop.
-        pollfd stop{recv_service_.stop_event().fd(), POLLIN, 0};
-        poll(&stop, 1, kWaitMs);
-      } else if (code != CUDTException::ETIMEOUT) {
-        error = code;
-        LogWarnA("%s:%d:epoll_wait failed (%d)\n", "brx::net::udt::UDTServiceBase::ReceiveLoop",
-                 __LINE__, code);
-        break;
-      }
-    }
-    std::vector<std::pair<UDTSOCKET, io::ConnectionId>> sockets;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      sockets.assign(watched_.begin(), watched_.end());
-    }
-    for (auto& [socket, connection] : sockets) {
-      if (recv_service_.IsStopping()) break;
-      bool ready = readable.count(socket) != 0;
-      // UDT's epoll never reports a peer that went away; its state does.
-      bool gone = IsGone(UDT::getsockstate(socket));
-      if (!ready && !gone) continue;
-      if (ReadSocket(connection, socket) && gone) Fail(connection, CUDTException::ECONNLOST);
-    }
+void UDTServiceBase::JoinFinished() {
+  std::vector<std::unique_ptr<UDTReceiver>> finished;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished.swap(finished_);
   }
-  OnStop(error);
+  for (auto& receiver : finished) receiver->Stop();
+}
+
+bool UDTServiceBase::StartServiceThreads() {
+  bool started = StartWriter();
+  receiving_.store(started);
+  return started;
+}
+
+void UDTServiceBase::StopServiceThreads() {
+  std::map<io::ConnectionId, std::unique_ptr<UDTReceiver>> receivers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    receivers.swap(watched_);
+  }
+  // Asked first and closed next, so no receiver reports the close, and
+  // every blocked call wakes at once rather than at its time-out.
+  for (auto& [connection, receiver] : receivers) receiver->RequestStop();
+  writer().DetachAll();
+  for (auto& [connection, receiver] : receivers) UDT::close(receiver->socket());
+  StopWriter();
+  for (auto& [connection, receiver] : receivers) receiver->Stop();
+  JoinFinished();
+  if (receiving_.exchange(false)) OnStop(0);
+}
+
+void UDTServiceBase::Fail(io::ConnectionId connection, int error) {
+  if (CloseConnection(connection)) OnSocketError(connection, error);
 }
 
 }  // namespace brx::net::udt

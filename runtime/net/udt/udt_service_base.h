@@ -6,39 +6,39 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-#include "runtime/base/thread.h"
 #include "runtime/io/stream_service_base.h"
 #include "runtime/net/udt/udt_io_write_service_impl.h"
+#include "runtime/net/udt/udt_receiver.h"
 
 namespace brx::net::udt {
 
-// The common part of the framed UDT services: a receive thread that waits
-// on a UDT epoll set, reads every readable socket into its reassembly
-// buffer and queues whole frames, and a send thread with the UDT writer.
+// The common part of the framed UDT services: one receive thread per
+// connection (UDTReceiver), which sleeps in a blocking receive and queues
+// whole frames, and a send thread with the UDT writer.
 //
-// UDT 4.11's epoll refuses an unbounded wait on an empty set and never
-// reports a socket whose peer went away, so the loop waits at most
-// kWaitMs at a time, treats a time-out or an empty set as idle, and after
-// each wait asks UDT for the state of every watched socket: a broken or
-// closed one is drained of what it still holds and then reported through
-// OnSocketError. Only the stop flag or a failed wait ends the loop (with
-// OnStop). UDT is started by the constructor and cleaned up by the
-// destructor.
+// A connection that fails, closes or sends a corrupt stream is closed and
+// reported through OnSocketError on its receive thread, once what it sent
+// is queued. Stopping closes the watched sockets first: that is what wakes
+// a blocked send or receive at once (each also gives up after about
+// kWaitMs, so a stop never depends on it). UDT is started by the
+// constructor and cleaned up by the destructor.
 //
 // Connections are named by generated ids (never reused), mapped to the
 // UDT sockets inside the service.
 class UDTServiceBase : public io::StreamServiceBase {
  public:
-  // The least room made for each receive, and the first reassembly buffer:
-  // room for a few small messages per receive.
-  static constexpr uint32_t kReceiveSize = 16 * 1024;
+  // The first reassembly buffer: room for a few small messages per
+  // receive.
+  static constexpr uint32_t kReceiveSize = UDTReceiver::kReceiveSize;
   // Frames longer than this (16 MiB) close the connection.
   static constexpr uint32_t kMaxFrameLength = 16u << 20;
-  // The longest single epoll wait: the bound on noticing a stop or a peer
-  // that went away.
+  // The longest single wait of a blocked receive or send: the bound on
+  // noticing a stop or a peer that went away when nothing wakes it.
   static constexpr int kWaitMs = 100;
 
   UDTServiceBase();
@@ -55,11 +55,11 @@ class UDTServiceBase : public io::StreamServiceBase {
   uint16_t local_port() const { return ntohs(local_address_.sin_port); }
 
  protected:
-  // The receive loop has ended: 0 when stopped, else the UDT error code of
-  // the failed wait. Receive thread.
+  // The receive side has stopped (0), on the thread that stopped it.
   virtual void OnStop(int error) = 0;
   // A watched connection failed, closed or sent a corrupt stream (-1).
-  // The connection is no longer watched. Receive thread.
+  // The connection is no longer watched and its socket is closed. The
+  // connection's receive thread.
   virtual void OnSocketError(io::ConnectionId connection, int error) = 0;
 
   // A fresh UDT stream socket that will not share its UDP port with other
@@ -69,22 +69,22 @@ class UDTServiceBase : public io::StreamServiceBase {
   // Binds `socket` to the bind address and `port`, or when `port` is 0 to
   // the first free port from `first_port` to 65534. Fills local_address_.
   bool BindSocket(UDTSOCKET socket, uint16_t port, uint16_t first_port);
-  // Switches a connected socket to non-blocking receives with a short send
-  // time-out, as the receive loop and the writer expect.
+  // Gives a socket the short send time-out the writer expects, and
+  // non-blocking receives, which also make a connect asynchronous.
   static void PrepareStreamSocket(UDTSOCKET socket);
 
-  // Creates the epoll set; false when UDT refuses.
-  bool CreateEpoll();
-  // Adds a connected socket to the epoll set and the send table.
+  // Takes a connected socket into the send table and starts its receive
+  // thread; the service owns the socket from here on.
   void Watch(io::ConnectionId connection, UDTSOCKET socket);
-  // Stops watching; returns the socket (INVALID_SOCK when not watched).
-  UDTSOCKET Unwatch(io::ConnectionId connection);
-  // Stops watching and closes every socket (no reports); releases the
-  // epoll set. Threads must be stopped.
-  void CloseAll();
+  // Stops watching and closes the socket, without a report; false when
+  // the connection was not watched. From another thread it also waits for
+  // the connection's receive thread to end.
+  bool CloseConnection(io::ConnectionId connection);
 
-  // Starts the receive thread, then the send thread.
+  // Starts the send thread; receive threads start with each connection.
   bool StartServiceThreads();
+  // Stops receiving and sending: every watched socket is closed (no
+  // reports) and every thread joined; then OnStop(0) once, if running.
   void StopServiceThreads();
 
   UDTIOWriteServiceImpl& writer() {
@@ -95,16 +95,15 @@ class UDTServiceBase : public io::StreamServiceBase {
   sockaddr_in local_address_{};
 
  private:
-  void ReceiveLoop();
-  // Reads everything the socket holds; false when it failed or is corrupt
-  // (already reported).
-  bool ReadSocket(io::ConnectionId connection, UDTSOCKET socket);
+  // A receive thread reports that its connection ended.
   void Fail(io::ConnectionId connection, int error);
+  // Joins the receive threads that ended on their own.
+  void JoinFinished();
 
-  int epoll_id_ = UDT::ERROR;
-  std::mutex mutex_;  // guards watched_
-  std::map<UDTSOCKET, io::ConnectionId> watched_;
-  base::ThreadMethod recv_service_;
+  std::mutex mutex_;  // guards watched_ and finished_
+  std::map<io::ConnectionId, std::unique_ptr<UDTReceiver>> watched_;
+  std::vector<std::unique_ptr<UDTReceiver>> finished_;
+  std::atomic<bool> receiving_{false};  // started and not yet stopped
 };
 
 }  // namespace brx::net::udt

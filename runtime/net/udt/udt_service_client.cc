@@ -31,7 +31,6 @@ UDTServiceClient::~UDTServiceClient() { Stop(); }
 
 bool UDTServiceClient::Initial(uint16_t port) {
   if (socket_.load() != UDT::INVALID_SOCK || connection_ != 0) return false;
-  if (!CreateEpoll()) return false;
   UDTSOCKET socket = NewSocket();
   if (socket == UDT::INVALID_SOCK) return false;
   // Non-blocking receives also make connect asynchronous, so an attempt
@@ -94,8 +93,9 @@ void UDTServiceClient::ConnectRoutine() {
 
 void UDTServiceClient::OnConnectResult(int error) {
   if (error == 0) {
-    Watch(connection_, socket_.load());
+    // Connected first: a connection that fails at once clears it again.
     connected_.store(true);
+    Watch(connection_, socket_.load());
   } else {
     LogWarnA("%s:%d:connect failed (%d)\n", "brx::net::udt::UDTServiceClient::ConnectRoutine",
              __LINE__, error);
@@ -110,7 +110,6 @@ void UDTServiceClient::Stop() {
   connecter_service_.Stop();
   StopServiceThreads();
   CloseSocket();
-  CloseAll();
   connected_.store(false);
   connecting_.store(false);
 }
@@ -130,8 +129,9 @@ void UDTServiceClient::OnSocketError(io::ConnectionId, int error) {
 void UDTServiceClient::CloseSocket() {
   UDTSOCKET socket = socket_.exchange(UDT::INVALID_SOCK);
   if (socket == UDT::INVALID_SOCK) return;
-  Unwatch(connection_);
-  UDT::close(socket);
+  // A connected socket is the service's to close (a stop has closed it
+  // already); one that never connected is still this client's.
+  if (!CloseConnection(connection_) && !connected_.load()) UDT::close(socket);
   buffer_.Clear();
   Clear();
 }

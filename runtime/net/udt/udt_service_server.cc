@@ -21,7 +21,6 @@ UDTServiceServer::~UDTServiceServer() { Stop(); }
 
 bool UDTServiceServer::Initial(uint16_t port) {
   if (listener_.load() != UDT::INVALID_SOCK) return false;
-  if (!CreateEpoll()) return false;
   UDTSOCKET listener = NewSocket();
   if (listener == UDT::INVALID_SOCK) return false;
   if (!BindSocket(listener, port, first_port_) || UDT::listen(listener, 1) == UDT::ERROR) {
@@ -45,7 +44,6 @@ void UDTServiceServer::Stop() {
   if (listener != UDT::INVALID_SOCK) UDT::close(listener);
   accept_thread_->Stop();
   StopServiceThreads();
-  CloseAll();
   cache_.Clear();
 }
 

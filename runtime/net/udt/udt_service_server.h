@@ -29,8 +29,9 @@ class UDTServiceThreadAccept : public base::ThreadRun {
 //
 // Reports: OnAccept on the accept thread, before the peer's first message;
 // OnClose once per peer that goes away, fails or sends a corrupt stream
-// (-1), on the receive thread; OnStop when the accept loop or the receive
-// loop ends (0 when stopped). An idle server, with no peer, stays up.
+// (-1), on that peer's receive thread; OnStop when the accept loop ends
+// (0 when stopped) and when Stop has stopped the receive side (0). An idle
+// server, with no peer, stays up.
 //
 // Stop closes the listening socket first, which wakes the accept thread,
 // then stops the threads and closes every peer (no reports). Derived

@@ -295,6 +295,10 @@ TEST(UDTServiceTest, PeerGoingAwayIsOneOnCloseAndTheServerKeepsAccepting) {
   EXPECT_EQ(second.heard.last_error.load(), 0);
   EXPECT_EQ(server.heard.closes.load(), 1);
   EXPECT_EQ(server.heard.stops.load(), 0);
+  // The second peer is read by a receive thread of its own.
+  ASSERT_TRUE(Send(second, second.connection(), "still served"));
+  ASSERT_TRUE(WaitUntil([&] { return server.Taken().size() == 2; }));
+  EXPECT_EQ(server.Taken().back(), "still served");
 
   // The server going away is the client's one OnClose.
   server.Stop();
@@ -348,17 +352,25 @@ TEST(UDTServiceTest, StopIsPromptWhileConnectingConnectedOrListening) {
   Client attempting;
   ASSERT_TRUE(attempting.Initial(0));
   attempting.Connect("127.0.0.1", 9);
+  // Both ends of the connection wait in a blocking receive: a stop wakes
+  // its own and reports nothing but the stop.
+  server.Stop();
+  connected.Stop();
   delayed.Stop();
   attempting.Stop();
-  connected.Stop();
-  server.Stop();
   for (const UDTServiceBase* s :
        {static_cast<UDTServiceBase*>(&delayed), static_cast<UDTServiceBase*>(&attempting),
         static_cast<UDTServiceBase*>(&connected), static_cast<UDTServiceBase*>(&server)})
     EXPECT_FALSE(s->IsRunning());
   EXPECT_EQ(delayed.heard.connects.load(), 0);
   EXPECT_FALSE(Send(connected, connected.connection(), "late"));
+  EXPECT_EQ(server.heard.closes.load(), 0);
+  EXPECT_EQ(server.heard.stops.load(), 2);  // the accept loop and the receive side
+  EXPECT_EQ(connected.heard.stops.load(), 1);
   server.Stop();  // twice is fine
+  connected.Stop();
+  EXPECT_EQ(server.heard.stops.load(), 2);
+  EXPECT_EQ(connected.heard.stops.load(), 1);
 }
 
 TEST(UDTServiceTest, PortSearchAndExplicitPorts) {
