@@ -16,6 +16,6 @@ void FrameWindowLink::ShowAfterSignIn(SignInState state, uilib::HWND, LoginStood
 
 void FrameWindowLink::StartDelayedCheck() { frame_.StartDelayedCheck(); }
 
-void FrameWindowLink::ShowSettings() { frame_.windows().ShowSettings(1); }
+void FrameWindowLink::ShowSettings() { frame_.windows().ShowSettings(SettingsTab::kNormal); }
 
-void FrameWindowLink::ShowRemind(const std::wstring& which) { frame_.ShowRemind(which); }
+void FrameWindowLink::ShowRemind(Remind which) { frame_.ShowRemind(which); }

@@ -24,7 +24,7 @@ class FrameWindowLink : public ILoginFrame, public ITrayFrame {
   void ShowAfterSignIn(SignInState state, uilib::HWND login, LoginStood login_stood) override;
   void StartDelayedCheck() override;
   void ShowSettings() override;
-  void ShowRemind(const std::wstring& which) override;
+  void ShowRemind(Remind which) override;
 
  private:
   COBFrameWnd& frame_;

@@ -36,9 +36,7 @@ int64_t MessageLoop::PostTask(std::unique_ptr<Task> task) {
   if (!task) return -1;
   if (IsStopping()) return -1;
   if (task->run_at_once) {
-    bool owned = task->delete_after_run;
     task->Run(this, -1);
-    if (!owned) task.release();
     return -1;
   }
   uint32_t now = platform::GetTickCount();
@@ -104,11 +102,7 @@ void MessageLoop::RunLoop() {
         continue;
       }
       std::unique_ptr<Task> task = std::move(entry.task);
-      // Read before Run: a task that hands itself on may be freed by its
-      // new owner before Run returns.
-      bool owned = task->delete_after_run;
       task->Run(this, id);
-      if (!owned) task.release();
     }
   }
 }

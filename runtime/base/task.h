@@ -7,7 +7,8 @@ namespace brx::base {
 
 class MessageLoop;
 
-// A unit of work posted to a MessageLoop.
+// A unit of work posted to a MessageLoop, which owns it from the post on
+// and deletes it once it has run or been dropped.
 class Task {
  public:
   explicit Task(std::string name) : name_(std::move(name)) {}
@@ -26,10 +27,6 @@ class Task {
 
   // Run in the posting thread instead of the loop.
   bool run_at_once = false;
-  // The loop deletes the task after running it. A task that clears this
-  // (before it is posted) hands itself on during Run; its new owner frees
-  // it, possibly before Run has returned.
-  bool delete_after_run = true;
   // The least time between posting and running.
   uint32_t delay_ms = 0;
 

@@ -231,6 +231,41 @@ TEST_F(WindowApiTest, ControlTimersAndNotifiersThatLeaveWhileNotified) {
   EXPECT_EQ(leaver.calls, 1);
   EXPECT_EQ(w.Notes(), (std::vector<std::wstring>{L"click:b", L"click:b"}));
 
+  // Message filters keep the same rule: one taken out by the filter before
+  // it is not asked again, one put in meanwhile is asked from the next
+  // message on, and the one that handles a message ends its round.
+  constexpr UINT kAsked = WM_USER + 7;
+  struct Filter : IMessageFilterUI {
+    std::function<void()> on_asked;
+    bool handles = false;
+    int calls = 0;
+    LRESULT MessageHandler(UINT msg, WPARAM, LPARAM, bool& handled) override {
+      if (msg != kAsked) return 0;
+      ++calls;
+      if (on_asked) on_asked();
+      handled = handles;
+      return 5;
+    }
+  } first, second, third;
+  first.on_asked = [&] {
+    w.pm.RemoveMessageFilter(&second);
+    w.pm.AddMessageFilter(&third);
+  };
+  ASSERT_TRUE(w.pm.AddMessageFilter(&first));
+  ASSERT_TRUE(w.pm.AddMessageFilter(&second));
+  SendMessage(w.GetHWND(), kAsked, 0, 0);
+  EXPECT_EQ(second.calls, 0) << "taken out before its turn";
+  EXPECT_EQ(third.calls, 0) << "put in during the round";
+  first.on_asked = nullptr;
+  first.handles = true;
+  EXPECT_EQ(SendMessage(w.GetHWND(), kAsked, 0, 0), 5);
+  EXPECT_EQ(third.calls, 0) << "the first handled it";
+  first.handles = false;
+  SendMessage(w.GetHWND(), kAsked, 0, 0);
+  EXPECT_EQ(third.calls, 1);
+  EXPECT_TRUE(w.pm.RemoveMessageFilter(&first));
+  EXPECT_TRUE(w.pm.RemoveMessageFilter(&third));
+
   // A window freed by its own notifier (an owner deleting a dialog on
   // "click") ends the delivery cleanly.
   {

@@ -36,7 +36,6 @@ Globals& G() {
 CPaintManagerUI::CPaintManagerUI() : m_images(std::make_unique<ImageCache>()) {}
 
 CPaintManagerUI::~CPaintManagerUI() {
-  *m_alive = false;
   if (m_hWndPaint) {
     std::lock_guard<std::mutex> lock(G().mutex);
     auto it = G().managers.find(m_hWndPaint);
@@ -258,30 +257,12 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
   return ControlAt(pt);
 }
 
-bool CPaintManagerUI::AddNotifier(INotifyUI* pNotifier) {
-  if (!pNotifier ||
-      std::find(m_notifiers.begin(), m_notifiers.end(), pNotifier) != m_notifiers.end())
-    return false;
-  m_notifiers.push_back(pNotifier);
-  return true;
-}
+bool CPaintManagerUI::AddNotifier(INotifyUI* pNotifier) { return m_notifiers.Add(pNotifier); }
 
-bool CPaintManagerUI::RemoveNotifier(INotifyUI* pNotifier) {
-  auto it = std::find(m_notifiers.begin(), m_notifiers.end(), pNotifier);
-  if (it == m_notifiers.end()) return false;
-  m_notifiers.erase(it);
-  return true;
-}
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* pNotifier) { return m_notifiers.Remove(pNotifier); }
 
 void CPaintManagerUI::SendNotify(TNotifyUI& Msg) {
-  // A notifier may add or remove notifiers while it runs.
-  std::vector<INotifyUI*> notifiers = m_notifiers;
-  std::shared_ptr<bool> alive = m_alive;
-  for (INotifyUI* n : notifiers) {
-    if (std::find(m_notifiers.begin(), m_notifiers.end(), n) == m_notifiers.end()) continue;
-    n->Notify(Msg);
-    if (!*alive) return;
-  }
+  m_notifiers.TellAll([&Msg](INotifyUI* notifier) { notifier->Notify(Msg); });
 }
 
 void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam,
@@ -297,32 +278,17 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPAR
 }
 
 bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter) {
-  if (!pFilter ||
-      std::find(m_preFilters.begin(), m_preFilters.end(), pFilter) != m_preFilters.end())
-    return false;
-  m_preFilters.push_back(pFilter);
-  return true;
+  return m_preFilters.Add(pFilter);
 }
 
 bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* pFilter) {
-  auto it = std::find(m_preFilters.begin(), m_preFilters.end(), pFilter);
-  if (it == m_preFilters.end()) return false;
-  m_preFilters.erase(it);
-  return true;
+  return m_preFilters.Remove(pFilter);
 }
 
-bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter) {
-  if (!pFilter || std::find(m_filters.begin(), m_filters.end(), pFilter) != m_filters.end())
-    return false;
-  m_filters.push_back(pFilter);
-  return true;
-}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter) { return m_filters.Add(pFilter); }
 
 bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* pFilter) {
-  auto it = std::find(m_filters.begin(), m_filters.end(), pFilter);
-  if (it == m_filters.end()) return false;
-  m_filters.erase(it);
-  return true;
+  return m_filters.Remove(pFilter);
 }
 
 void CPaintManagerUI::SetFocus(CControlUI* pControl) {
@@ -566,32 +532,29 @@ bool CPaintManagerUI::DispatchKey(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
-  std::vector<IMessageFilterUI*> filters = m_preFilters;
-  for (IMessageFilterUI* f : filters) {
+namespace {
+
+// Offers a message to the filters until one handles it; true then, with
+// its result in `lRes`.
+bool OfferToFilters(ObserverList<IMessageFilterUI>& filters, UINT uMsg, WPARAM wParam,
+                    LPARAM lParam, LRESULT& lRes) {
+  return filters.OfferUntilTaken([&](IMessageFilterUI* filter) {
     bool handled = false;
-    LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
-    if (handled) {
-      lRes = r;
-      return true;
-    }
-  }
-  return false;
+    LRESULT result = filter->MessageHandler(uMsg, wParam, lParam, handled);
+    if (handled) lRes = result;
+    return handled;
+  });
+}
+
+}  // namespace
+
+bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  return OfferToFilters(m_preFilters, uMsg, wParam, lParam, lRes);
 }
 
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   if (!m_hWndPaint) return false;
-  {
-    std::vector<IMessageFilterUI*> filters = m_filters;
-    for (IMessageFilterUI* f : filters) {
-      bool handled = false;
-      LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
-      if (handled) {
-        lRes = r;
-        return true;
-      }
-    }
-  }
+  if (OfferToFilters(m_filters, uMsg, wParam, lParam, lRes)) return true;
   switch (uMsg) {
     case WM_PAINT: {
       PAINTSTRUCT ps;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "uilib/controls/control_ui.h"
+#include "uilib/controls/observer_list.h"
 #include "uilib/paint/paint_resources.h"
 #include "uilib/winsys/ui_defs.h"
 #include "uilib/controls/ui_event.h"
@@ -184,9 +185,9 @@ class CPaintManagerUI : public PaintResources {
   DWORD m_dwDefaultFontColor = 0xFF000000;
   DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
 
-  std::vector<INotifyUI*> m_notifiers;
-  std::vector<IMessageFilterUI*> m_preFilters;
-  std::vector<IMessageFilterUI*> m_filters;
+  ObserverList<INotifyUI> m_notifiers;
+  ObserverList<IMessageFilterUI> m_preFilters;
+  ObserverList<IMessageFilterUI> m_filters;
   std::multimap<std::wstring, CControlUI*> m_names;
   std::vector<CControlUI*> m_controls;  // every control of the tree, in the order they joined
   struct TimerInfo {
@@ -197,9 +198,6 @@ class CPaintManagerUI : public PaintResources {
   std::vector<TimerInfo> m_timers;
   uintptr_t m_nextTimerId = 0x7F000000;
   std::unique_ptr<ImageCache> m_images;
-  // Cleared by the destructor: a notifier that frees the window (and this
-  // manager) stops the delivery instead of being followed by freed memory.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace uilib

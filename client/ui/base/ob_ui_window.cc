@@ -18,8 +18,8 @@ constexpr DWORD kClipBits = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 }  // namespace
 
-OBUIWindow::OBUIWindow(std::unique_ptr<IDialogBuilderCallback> callback, bool color_key)
-    : builder_callback_(std::move(callback)), color_key_(color_key) {}
+OBUIWindow::OBUIWindow(std::unique_ptr<IDialogBuilderCallback> callback, Transparency transparency)
+    : builder_callback_(std::move(callback)), transparency_(transparency) {}
 
 OBUIWindow::~OBUIWindow() = default;
 
@@ -68,7 +68,8 @@ LRESULT OBUIWindow::OnCreate(WPARAM, LPARAM, bool& handled) {
   GetClientRect(hwnd, &client);
   SetWindowPos(hwnd, 0, client.left, client.top, client.Width(), client.Height(), SWP_FRAMECHANGED);
   SetWindowLong(hwnd, GWL_EXSTYLE, static_cast<long>(GetWindowExStyle(hwnd) | WS_EX_LAYERED));
-  if (color_key_) SetLayeredWindowAttributes(hwnd, kColorKey, 255, LWA_COLORKEY);
+  if (transparency_ == Transparency::kColorKeyed)
+    SetLayeredWindowAttributes(hwnd, kColorKey, 255, LWA_COLORKEY);
 
   paint_manager_.Init(hwnd);
   CDialogBuilder builder;

@@ -25,10 +25,12 @@ class OBUIWindow : public uilib::CWindowWnd, public uilib::INotifyUI {
   // Pixels of exactly this colour are transparent in windows that ask for
   // the colour key (red 0x43, green 0x4B, blue 0).
   static constexpr uilib::COLORREF kColorKey = 0x004B43;
+  // Whether the window keys out kColorKey from its creation on.
+  enum class Transparency { kOpaque, kColorKeyed };
 
   // `callback` makes the program's own controls while the skin is built and
   // is dropped right after; may be null.
-  OBUIWindow(std::unique_ptr<uilib::IDialogBuilderCallback> callback, bool color_key);
+  OBUIWindow(std::unique_ptr<uilib::IDialogBuilderCallback> callback, Transparency transparency);
   ~OBUIWindow() override;
 
   uilib::LRESULT HandleMessage(uilib::UINT msg, uilib::WPARAM wparam,
@@ -99,6 +101,6 @@ class OBUIWindow : public uilib::CWindowWnd, public uilib::INotifyUI {
   std::vector<RequiredControl> required_;
 
   std::unique_ptr<uilib::IDialogBuilderCallback> builder_callback_;
-  bool color_key_;
+  Transparency transparency_;
   bool delete_on_final_message_ = false;
 };

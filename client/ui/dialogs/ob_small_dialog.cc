@@ -6,7 +6,7 @@
 using namespace uilib;
 
 OBSmallDialog::OBSmallDialog(const std::wstring& skin_folder, const wchar_t* layout)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(nullptr), true) {
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(nullptr), Transparency::kColorKeyed) {
   skin_source_ = skin_folder + L"/" + layout;
 }
 

@@ -12,8 +12,9 @@ LRESULT CYesNoDialog::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   return OBSmallDialog::HandleMessage(msg, wparam, lparam);
 }
 
-void CYesNoDialog::Show(int kind, const std::wstring& text, const std::wstring& second) {
-  kind_ = kind;
+void CYesNoDialog::Show(YesNoQuestion question, const std::wstring& text,
+                        const std::wstring& second) {
+  question_ = question;
   Place();
   SetLabel(L"headerlabel", L"提示");
   CControlUI* single = Find(L"single_line_container");
@@ -42,13 +43,13 @@ void CYesNoDialog::Notify(TNotifyUI& msg) {
   if (name == L"closebtn") {
     CloseAndReturn();
   } else if (name == L"confirmbtn") {
-    if (kind_ == kSwitchUser) {
+    if (question_ == YesNoQuestion::kSwitchUser) {
       CloseAndReturn();
       if (frame_ != nullptr) frame_->HideAndSignOut();
-    } else if (kind_ == kExit) {
+    } else if (question_ == YesNoQuestion::kExit) {
       PostQuitMessage(0);  // the program ends; nothing to close first
     }
   } else if (name == L"denybtn") {
-    if (kind_ == kSwitchUser || kind_ == kExit) CloseAndReturn();
+    if (question_.has_value()) CloseAndReturn();
   }
 }

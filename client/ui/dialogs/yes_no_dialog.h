@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "client/ui/dialogs/ob_small_dialog.h"
@@ -13,13 +14,13 @@ class IYesNoFrame {
   virtual void ShowDefaultPage() = 0;
 };
 
-// A yes/no confirmation: switching the user (kind 1) or leaving the
-// program (kind 2).
+// What a yes/no confirmation asks: switching the user or leaving the
+// program.
+enum class YesNoQuestion { kSwitchUser, kExit };
+
+// A yes/no confirmation of one YesNoQuestion.
 class CYesNoDialog : public OBSmallDialog {
  public:
-  static constexpr int kSwitchUser = 1;
-  static constexpr int kExit = 2;
-
   // `frame` may be null; it outlives the dialog.
   CYesNoDialog(const std::wstring& skin_folder, IYesNoFrame* frame);
 
@@ -29,7 +30,7 @@ class CYesNoDialog : public OBSmallDialog {
   void Notify(uilib::TNotifyUI& msg) override;
 
   // `second` non-empty: the text takes two lines.
-  void Show(int kind, const std::wstring& text, const std::wstring& second = L"");
+  void Show(YesNoQuestion question, const std::wstring& text, const std::wstring& second = L"");
   void CloseAndReturn();
 
  protected:
@@ -37,5 +38,6 @@ class CYesNoDialog : public OBSmallDialog {
 
  private:
   IYesNoFrame* frame_;
-  int kind_ = 0;
+  // Until the first question, neither answer does anything.
+  std::optional<YesNoQuestion> question_;
 };

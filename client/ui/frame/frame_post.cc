@@ -15,9 +15,7 @@ const FromHandle kFromFrame{FromHandle::kClient, 0};
 
 }  // namespace
 
-std::wstring COBFrameWnd::EditorText() const {
-  return editor_ != nullptr ? editor_->GetText() : L"";
-}
+std::wstring COBFrameWnd::EditorText() const { return editor_->GetText(); }
 
 bool COBFrameWnd::TextPresent(const std::wstring& text) const {
   for (wchar_t c : text) {
@@ -27,16 +25,14 @@ bool COBFrameWnd::TextPresent(const std::wstring& text) const {
 }
 
 void COBFrameWnd::RefreshCommitButton() {
-  if (commit_ == nullptr) return;
   std::wstring text = EditorText();
-  bool chosen = pic_button_ != nullptr && pic_button_->IsAttached();
+  bool chosen = pic_button_->IsAttached();
   bool enable = (TextPresent(text) || chosen) && static_cast<int>(text.size()) <= kMaxPostLength &&
                 !posting_ && !uploading_;
   commit_->SetEnabled(enable);
 }
 
 void COBFrameWnd::InsertTopic() {
-  if (editor_ == nullptr) return;
   std::wstring text = EditorText();
   size_t first = text.find(L'#');
   if (first != std::wstring::npos && text.find(L'#', first + 1) != std::wstring::npos) return;
@@ -66,7 +62,7 @@ void COBFrameWnd::Post() {
     return;
   }
   HideTips();
-  bool chosen = pic_button_ != nullptr && pic_button_->IsAttached();
+  bool chosen = pic_button_->IsAttached();
   if ((!chosen && text.empty()) || static_cast<int>(text.size()) > kMaxPostLength) return;
   if (posting_ || uploading_) return;
   std::wstring post_from = services_->GameName(shot_game_id_);
@@ -85,21 +81,19 @@ void COBFrameWnd::Post() {
 }
 
 void COBFrameWnd::OnScreenshotChosen(const std::wstring& path, const std::wstring& game_id) {
-  if (pic_button_ != nullptr) {
-    if (!pic_button_->IsAttached() || saved_pic_images_.empty()) {
-      saved_pic_images_ = {{L"normalimage", pic_button_->GetNormalImage()},
-                           {L"hotimage", pic_button_->GetHotImage()},
-                           {L"pushedimage", pic_button_->GetPushedImage()},
-                           {L"focusedimage", pic_button_->GetFocusedImage()},
-                           {L"disabledimage", pic_button_->GetDisabledImage()}};
-    }
-    std::wstring image = L"file='" + path + L"'";
-    pic_button_->SetNormalImage(image.c_str());
-    pic_button_->SetHotImage(image.c_str());
-    pic_button_->SetPushedImage(image.c_str());
-    pic_button_->SetAttached(true);
-    pic_button_->Invalidate();
+  if (!pic_button_->IsAttached() || saved_pic_images_.empty()) {
+    saved_pic_images_ = {{L"normalimage", pic_button_->GetNormalImage()},
+                         {L"hotimage", pic_button_->GetHotImage()},
+                         {L"pushedimage", pic_button_->GetPushedImage()},
+                         {L"focusedimage", pic_button_->GetFocusedImage()},
+                         {L"disabledimage", pic_button_->GetDisabledImage()}};
   }
+  std::wstring image = L"file='" + path + L"'";
+  pic_button_->SetNormalImage(image.c_str());
+  pic_button_->SetHotImage(image.c_str());
+  pic_button_->SetPushedImage(image.c_str());
+  pic_button_->SetAttached(true);
+  pic_button_->Invalidate();
   shot_game_id_ = game_id;
   uploaded_image_.clear();
   UploadPicture(path);
@@ -119,12 +113,10 @@ void COBFrameWnd::UploadPicture(const std::wstring& path) {
 }
 
 void COBFrameWnd::RemoveAttachment() {
-  if (pic_button_ != nullptr) {
-    for (const auto& [name, value] : saved_pic_images_)
-      pic_button_->SetAttribute(name.c_str(), value.c_str());
-    pic_button_->SetAttached(false);
-    pic_button_->Invalidate();
-  }
+  for (const auto& [name, value] : saved_pic_images_)
+    pic_button_->SetAttribute(name.c_str(), value.c_str());
+  pic_button_->SetAttached(false);
+  pic_button_->Invalidate();
   uploaded_image_.clear();
   shot_game_id_.clear();
   upload_path_.clear();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/core/config_store.h"
+#include "client/ui/controls/ob_pic_button_ui.h"
 #include "client/ui/controls/ob_user_button_ui.h"
 #include "client/ui/dialogs/about_dialog.h"
 #include "client/ui/dialogs/feed_dialog.h"
@@ -83,7 +84,7 @@ void FrameWindows::OpenPicker() {
     }
   }
   if (!picker_->shown()) picker_->ShowPictures();
-  SetOpenerEnabled(L"picbtn", false);
+  frame_->album_button_->SetEnabled(false);
   frame_->RefreshCommitButton();
 }
 
@@ -96,7 +97,7 @@ void FrameWindows::OpenAlbum() {
     }
   }
   if (!album_->shown()) album_->ShowPictures();
-  SetOpenerEnabled(L"insertpicbtn", false);
+  frame_->pic_button_->SetEnabled(false);
 }
 
 COBContextMenu* FrameWindows::EnsureContextMenu() {
@@ -121,7 +122,7 @@ void FrameWindows::ShowContextMenu() {
   if (COBContextMenu* menu = EnsureContextMenu()) menu->ShowAt();
 }
 
-void FrameWindows::ShowSettings(int tab) {
+void FrameWindows::ShowSettings(SettingsTab tab) {
   if (EnsureContextMenu() != nullptr) menu_->settings()->Show(tab);
 }
 
@@ -136,7 +137,7 @@ CUserInfoDialog* FrameWindows::EnsureUserInfo() {
 void FrameWindows::ShowUserInfo() {
   services_->RequestProfile(kFromFrame);
   if (!user_info_) return;
-  if (auto* user = frame_->Find<COBUserButtonUI>(L"userbtn")) user->ResetHover();
+  frame_->user_button_->ResetHover();
   user_info_->ShowDialog(nullptr);
 }
 
@@ -163,10 +164,6 @@ void FrameWindows::ShowQuotaNote(int megabytes) {
   quota_->Show(megabytes);
 }
 
-void FrameWindows::SetOpenerEnabled(const wchar_t* name, bool enabled) {
-  if (uilib::CControlUI* opener = frame_->Find(name)) opener->SetEnabled(enabled);
-}
-
 // ---- IPictureWindowHost
 
 ShotCatalogue& FrameWindows::GetShotCatalogue() {
@@ -181,7 +178,11 @@ std::wstring FrameWindows::GetSkinFolder() { return context_->skin_folder; }
 void FrameWindows::EnableOpener(PictureOpener opener) {
   // A guest never gets the album's opener back.
   if (opener == PictureOpener::kAlbum && frame_->sign_in_state() == SignInState::kGuest) return;
-  SetOpenerEnabled(opener == PictureOpener::kPicker ? L"insertpicbtn" : L"picbtn", true);
+  if (opener == PictureOpener::kPicker) {
+    frame_->pic_button_->SetEnabled(true);
+  } else {
+    frame_->album_button_->SetEnabled(true);
+  }
   frame_->RefreshCommitButton();
 }
 
@@ -209,13 +210,13 @@ void FrameWindows::ShowAbout() {
 
 void FrameWindows::OpenCommunitySite() { services_->OpenCommunitySite(); }
 
-void FrameWindows::AskYesNo(int kind, const std::wstring& first_line,
+void FrameWindows::AskYesNo(YesNoQuestion question, const std::wstring& first_line,
                             const std::wstring& second_line) {
   if (!yes_no_) {
     yes_no_ = std::make_unique<CYesNoDialog>(context_->skin_folder, this);
     yes_no_->CreateOwned(frame_->GetHWND(), L"OBYesNoDialog");
   }
-  yes_no_->Show(kind, first_line, second_line);
+  yes_no_->Show(question, first_line, second_line);
 }
 
 // ---- UserInfoHost
@@ -249,7 +250,7 @@ void FrameWindows::CloseSettings() {
 }
 
 void FrameWindows::ShowScreenshotFolderPage() {
-  if (CConfigurationDialog* dialog = settings()) dialog->Show(3);
+  if (CConfigurationDialog* dialog = settings()) dialog->Show(SettingsTab::kFolder);
 }
 
 void FrameWindows::OpenScreenshotFolder() {

@@ -47,8 +47,7 @@ class FrameWindows : public IPictureWindowHost,
   // The menu and its settings dialog; made once.
   COBContextMenu* EnsureContextMenu();
   void ShowContextMenu();
-  // 1: the normal tab, 2: the shortcut keys.
-  void ShowSettings(int tab);
+  void ShowSettings(SettingsTab tab);
   CUserInfoDialog* EnsureUserInfo();
   // The user's account and roles are asked for again; the editor shows
   // when it exists.
@@ -83,7 +82,8 @@ class FrameWindows : public IPictureWindowHost,
   void ChangeUser() override;
   void ShowAbout() override;
   void OpenCommunitySite() override;
-  void AskYesNo(int kind, const std::wstring& first_line, const std::wstring& second_line) override;
+  void AskYesNo(YesNoQuestion question, const std::wstring& first_line,
+                const std::wstring& second_line) override;
 
   // UserInfoHost
   const UserAccountRecord* CurrentUser() const override;
@@ -103,7 +103,6 @@ class FrameWindows : public IPictureWindowHost,
 
  private:
   void ShowQuotaNote(int megabytes);
-  void SetOpenerEnabled(const wchar_t* name, bool enabled);
 
   COBFrameWnd* frame_;
   FrameServices* services_;

@@ -1,6 +1,7 @@
 #include "client/ui/frame/ob_frame_wnd.h"
 
 #include <filesystem>
+#include <iterator>
 
 #include "client/core/event_ids.h"
 #include "client/core/message_ids.h"
@@ -10,6 +11,7 @@
 #include "client/ui/controls/head_image_cache.h"
 #include "client/ui/controls/ob_list_ui.h"
 #include "client/ui/controls/ob_pic_button_ui.h"
+#include "client/ui/controls/ob_user_button_ui.h"
 #include "client/ui/frame/frame_windows.h"
 #include "client/ui/frame/list_users_json.h"
 #include "client/ui/frame/origin_image_name.h"
@@ -33,6 +35,7 @@ constexpr wchar_t kSearchHint[] = L"输入翎岚昵称或雾隐城角色名";
 constexpr wchar_t kKnowKey[] = L"root.user.knowstatus";
 // Relative to the skin folder, where the paint manager looks.
 constexpr wchar_t kSearchBackground[] = L"new/search.jpg";
+// By Layout.
 const wchar_t* const kLayouts[] = {L"LayoutNormal", L"LayoutFriendsList", L"LayoutSearchFriend"};
 constexpr int kIconSignedIn = 0x9D;
 constexpr int kIconSignedOut = 0x9C;
@@ -42,17 +45,19 @@ constexpr uintptr_t kSiteWatchTimer = 0x4F420002;
 constexpr wchar_t kSiteFailed[] = L"活动页面暂时打不开，请稍后再试";
 
 const wchar_t* const kGuestLocked[] = {L"confbtn", L"picbtn", L"keybtn", L"userbtn", L"lookForbtn"};
+const wchar_t* const kTips[] = {L"recommend_tip_1", L"recommend_tip_2", L"recommend_tip_2_arrow"};
 
 }  // namespace
 
 COBFrameWnd::COBFrameWnd(FrameServices* services, const ControlContext* context,
                          MiniUserCard::BrowserFactory browsers)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(context), false),
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(context), Transparency::kOpaque),
       services_(services),
       context_(context),
       browsers_(std::move(browsers)),
       windows_(std::make_unique<FrameWindows>(this, services, context)) {
   skin_source_ = context->skin_folder + L"/obskin.xml";
+  RequireControls();
   know_status_ = services_->ConfigValue(kKnowKey, L"0") == L"1";
   Subscribe();
 }
@@ -66,6 +71,7 @@ COBFrameWnd::~COBFrameWnd() {
   if (EventChain* events = services_->Events()) {
     for (EventChain::Handle handle : subscriptions_) events->Unsubscribe(handle);
   }
+  // Bound only once the window was made.
   if (slot_ != nullptr) slot_->SetListener(nullptr);
   // The page must lose its window.external before the bridge goes.
   if (browser_) browser_->Close();
@@ -98,44 +104,47 @@ std::wstring COBFrameWnd::LocalPageUrl() const {
       uilib::FileUrl(brx::util::WideToUtf8(services_->ProgramDir()) + "/html/Default.html"));
 }
 
+void COBFrameWnd::RequireControls() {
+  Require(L"OBFrameContainer", &frame_container_);
+  Require(L"HeadPictureContainer", &head_picture_);
+  Require(L"userbtn", &user_button_);
+  Require(L"IEContainer", &ie_container_);
+  Require(L"ie", &slot_);
+  for (size_t i = 0; i < std::size(kLayouts); ++i) Require(kLayouts[i], &layouts_[i]);
+  Require(L"LayoutFriendsList_oblist", &friends_);
+  Require(L"LayoutSearchFriend_oblist", &search_);
+  Require(L"userName", &search_box_);
+  Require(L"LayoutSearchFriend_searchresult", &search_result_);
+  Require(L"LayoutSearchFriend_NoResults", &no_results_);
+  Require(L"followthem", &follow_them_);
+  Require(L"BottomContainer", &bottom_);
+  Require(L"txtrich", &editor_);
+  Require(L"insertpicbtn", &pic_button_);
+  Require(L"topicnum", &topic_num_);
+  Require(L"commitbtn", &commit_);
+  Require(L"picbtn", &album_button_);
+  for (size_t i = 0; i < std::size(kGuestLocked); ++i) Require(kGuestLocked[i], &guest_locked_[i]);
+  for (size_t i = 0; i < std::size(kTips); ++i) Require(kTips[i], &tips_[i]);
+}
+
 void COBFrameWnd::InitControls() {
-  editor_ = Find<uilib::CRichEditUI>(L"txtrich");
-  commit_ = Find(L"commitbtn");
-  topic_num_ = Find(L"topicnum");
-  pic_button_ = Find<COBPicButtonUI>(L"insertpicbtn");
-  slot_ = Find<uilib::CBrowserSlotUI>(L"ie");
-  if (auto* user = Find<uilib::CButtonUI>(L"userbtn")) {
-    user_images_[0] = user->GetNormalImage();
-    user_images_[1] = user->GetHotImage();
-    user_images_[2] = user->GetPushedImage();
-  }
-  if (pic_button_ != nullptr) pic_button_->SetMappingWindow(GetHWND());
-  if (auto* ie = Find<uilib::CContainerUI>(L"IEContainer")) {
-    ie_height_ = ie->GetFixedHeight();
-    ie_inset_ = ie->GetInset();
-  }
-  if (auto* container = Find(L"OBFrameContainer")) frame_background_ = container->GetBkImage();
-  friends_ = Find<COBListUI>(L"LayoutFriendsList_oblist");
-  search_ = Find<COBListUI>(L"LayoutSearchFriend_oblist");
-  if (friends_ != nullptr) {
-    friends_->BindPagingControls(Find<uilib::CContainerUI>(L"LayoutFriendsList"));
-    friends_->Clear();
-  }
-  if (search_ != nullptr) {
-    search_->BindPagingControls(Find<uilib::CContainerUI>(L"LayoutSearchFriend"));
-    search_->Clear();
-  }
-  if (commit_ != nullptr) commit_->SetEnabled(false);
-  if (editor_ != nullptr) {
-    editor_->SetRich(false);
-    editor_->SetTipText(kEditorHint);
-  }
-  if (editor_ != nullptr && topic_num_ != nullptr)
-    editor_->SetCompanionLabel(topic_num_, kMaxPostLength);
-  if (auto* search = Find<uilib::CRichEditUI>(L"userName")) {
-    search->SetLimitText(20);
-    search->SetTipText(kSearchHint);
-  }
+  user_images_[0] = user_button_->GetNormalImage();
+  user_images_[1] = user_button_->GetHotImage();
+  user_images_[2] = user_button_->GetPushedImage();
+  pic_button_->SetMappingWindow(GetHWND());
+  ie_height_ = ie_container_->GetFixedHeight();
+  ie_inset_ = ie_container_->GetInset();
+  frame_background_ = frame_container_->GetBkImage();
+  friends_->BindPagingControls(layouts_[static_cast<int>(Layout::kFriends)]);
+  friends_->Clear();
+  search_->BindPagingControls(layouts_[static_cast<int>(Layout::kSearch)]);
+  search_->Clear();
+  commit_->SetEnabled(false);
+  editor_->SetRich(false);
+  editor_->SetTipText(kEditorHint);
+  editor_->SetCompanionLabel(topic_num_, kMaxPostLength);
+  search_box_->SetLimitText(20);
+  search_box_->SetTipText(kSearchHint);
 
   uilib::HWND hwnd = GetHWND();
   dispatch_ = std::make_unique<JScriptDispatch>(
@@ -193,7 +202,7 @@ void COBFrameWnd::EnsurePage() {
   browser_->SetNavigationPolicy(
       stay, [services](const std::string& url) { services->OpenInWebBrowser(url); });
   browser_->Navigate(LocalPageUrl());
-  if (slot_ != nullptr) slot_->SetListener(this);
+  slot_->SetListener(this);
   card_ = std::make_unique<MiniUserCard>(browsers_);
   card_->CreateMiniCard(GetHWND(), browser_.get(), services_->ProgramDir());
 }
@@ -224,7 +233,7 @@ uilib::LRESULT COBFrameWnd::HandleMessage(uilib::UINT msg, uilib::WPARAM wparam,
     case uilib::WM_KEYUP:
       // A disabled or hidden button is never activated, so Enter cannot
       // post twice or post while the editor is out of sight.
-      if (wparam == uilib::VK_RETURN && commit_ != nullptr) commit_->Activate();
+      if (wparam == uilib::VK_RETURN) commit_->Activate();
       break;
     case kScreenshotChosen: {
       // The picker's item lives until this send returns: copy what is kept.
@@ -252,104 +261,13 @@ uilib::LRESULT COBFrameWnd::HandleMessage(uilib::UINT msg, uilib::WPARAM wparam,
   return OBUIWindow::HandleMessage(msg, wparam, lparam);
 }
 
-void COBFrameWnd::Notify(uilib::TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  const std::wstring name = msg.pSender->GetName();
-  if (msg.sType == L"click") {
-    static const wchar_t* const kHidesTips[] = {L"userbtn",
-                                                L"insertpicbtn",
-                                                L"picbtn",
-                                                L"topicbtn",
-                                                L"menubtn",
-                                                L"confbtn",
-                                                L"keybtn",
-                                                L"lookForbtn",
-                                                L"goToOmbrix",
-                                                L"findOut",
-                                                L"recommend_tip_close_button_1",
-                                                L"recommend_tip_close_button_2"};
-    for (const wchar_t* tip_name : kHidesTips) {
-      if (name == tip_name) HideTips();
-    }
-    if (name == L"recommend_tip_continue_button") {
-      if (auto* c = Find(L"recommend_tip_1")) c->SetVisible(false);
-      if (auto* c = Find(L"recommend_tip_2")) c->SetVisible(true);
-      if (auto* c = Find(L"recommend_tip_2_arrow")) c->SetVisible(true);
-    }
-    if (name == L"minbtn") {
-      SendMessage(uilib::WM_SYSCOMMAND, uilib::SC_MINIMIZE, 0);
-    } else if (name == L"closebtn") {
-      uilib::ShowWindow(GetHWND(), uilib::SW_HIDE);
-      if (card_) card_->HideMiniCard();
-    } else if (name == L"feedbackbtn") {
-      windows_->ShowFeedback();
-    } else if (name == L"insertpicbtn") {
-      windows_->OpenPicker();
-    } else if (name == L"picbtn") {
-      windows_->OpenAlbum();
-    } else if (name == L"menubtn") {
-      windows_->ShowContextMenu();
-    } else if (name == L"confbtn") {
-      windows_->ShowSettings(1);
-    } else if (name == L"keybtn") {
-      windows_->ShowSettings(2);
-    } else if (name == L"commitbtn") {
-      Post();
-    } else if (name == L"topicbtn") {
-      InsertTopic();
-    } else if (name == L"userbtn") {
-      if (sign_in_ == SignInState::kAccount) {
-        windows_->ShowUserInfo();
-      } else {
-        resume_after_sign_in_ = true;
-        AskToSignIn();
-      }
-    } else if (name == L"eventbtn") {
-      ShowEventsPage();
-    } else if (name == L"lookForbtn") {
-      if (site_shown_) {
-        Navigate(LocalPageUrl() + L"?load=search");
-      } else {
-        ShowLayout(2, false);
-      }
-    } else if (name == L"findOut") {
-      auto* box = Find<uilib::CRichEditUI>(L"userName");
-      if (box != nullptr && !box->GetText().empty())
-        services_->SearchByNickAndProfile(box->GetText(), L"1", L"100");
-    } else if (name == L"followthem") {
-      FollowSelected(search_);
-      if (auto* box = Find<uilib::CRichEditUI>(L"userName")) box->SetText(L"");
-      if (auto* c = Find(L"LayoutSearchFriend_searchresult")) c->SetVisible(false);
-      if (auto* c = Find(L"followthem")) c->SetVisible(false);
-    } else if (name == L"goToOmbrix") {
-      FollowSelected(friends_);
-      ShowLayout(0, false);
-    } else if (name == L"goBack") {
-      if (search_ != nullptr) search_->Clear();
-      if (auto* box = Find<uilib::CRichEditUI>(L"userName")) box->SetText(L"");
-      if (auto* c = Find(L"LayoutSearchFriend_searchresult")) c->SetVisible(false);
-      ShowLayout(0, false);
-    }
-  } else if (msg.sType == L"selectchanged" && name == L"insertpicbtn") {
-    if (pic_button_ != nullptr && !pic_button_->IsAttached()) RemoveAttachment();
-    RefreshCommitButton();
-  } else if (msg.sType == L"textchanged" && name == L"txtrich") {
-    HideTips();
-    RefreshCommitButton();
-  }
-  if (friends_ != nullptr) friends_->HandleNotify(msg);
-  if (search_ != nullptr) search_->HandleNotify(msg);
-}
-
 void COBFrameWnd::FollowSelected(COBListUI* list) {
-  if (list == nullptr) return;
   std::wstring ids = list->GetSelectedAccounts();
   if (!ids.empty()) services_->AddFollowList(ids, FromHandle{FromHandle::kClient, 0});
   list->Clear();
 }
 
 bool COBFrameWnd::FillList(COBListUI* list, const std::wstring& json) {
-  if (list == nullptr) return false;
   std::vector<OBListRecord> users;
   list->Clear();
   if (!ParseListUsers(json, services_->UserId(), &users)) return false;
@@ -379,23 +297,25 @@ void COBFrameWnd::OnSearch(const EventParameter* p) {
   if (auto* c = Find(L"LayoutSearchFriend_NoResults")) c->SetVisible(!found);
 }
 
-void COBFrameWnd::HideTips() {
-  for (const wchar_t* name : {L"recommend_tip_1", L"recommend_tip_2", L"recommend_tip_2_arrow"}) {
-    if (auto* c = Find(name)) c->SetVisible(false);
-  }
-  if (auto* c = Find(L"IEContainer")) c->SetVisible(true);
+void COBFrameWnd::SetTipsVisible(bool first, bool second) {
+  tips_[0]->SetVisible(first);
+  tips_[1]->SetVisible(second);
+  tips_[2]->SetVisible(second);
 }
 
-void COBFrameWnd::ShowSearchPage(bool tell_page) {
+void COBFrameWnd::HideTips() {
+  SetTipsVisible(false, false);
+  ie_container_->SetVisible(true);
+}
+
+void COBFrameWnd::ShowSearchPage(TellPage tell_page) {
   search_shown_ = true;
-  if (auto* c = Find(L"HeadPictureContainer")) c->SetVisible(false);
-  if (auto* c = Find(L"BottomContainer")) c->SetVisible(false);
-  if (auto* ie = Find<uilib::CContainerUI>(L"IEContainer")) {
-    ie->SetFixedHeight(626);
-    ie->SetInset(uilib::RECT{0, 0, 0, 0});
-  }
-  if (auto* container = Find(L"OBFrameContainer")) container->SetBkImage(kSearchBackground);
-  if (tell_page) CallPage("Notify_ShowPage", {L"load_search"});
+  head_picture_->SetVisible(false);
+  bottom_->SetVisible(false);
+  ie_container_->SetFixedHeight(626);
+  ie_container_->SetInset(uilib::RECT{0, 0, 0, 0});
+  frame_container_->SetBkImage(kSearchBackground);
+  if (tell_page == TellPage::kYes) CallPage("Notify_ShowPage", {L"load_search"});
 }
 
 void COBFrameWnd::ShowFrameIfHidden() {
@@ -407,14 +327,14 @@ void COBFrameWnd::ShowFrameIfHidden() {
   uilib::SetForegroundWindow(GetHWND());
 }
 
-void COBFrameWnd::ShowRemind(const std::wstring& which) {
+void COBFrameWnd::ShowRemind(Remind which) {
   ShowFrameIfHidden();
-  if ((which == L"1" || which == L"2") && site_shown_) {
+  if ((which == Remind::kDiaries || which == Remind::kMentions) && site_shown_) {
     Navigate(LocalPageUrl());
     return;
   }
   if (search_shown_) ShowDefaultPage();
-  CallPage("RemindShow", {which});
+  CallPage("RemindShow", {std::to_wstring(static_cast<int>(which))});
 }
 
 void COBFrameWnd::CallPage(const std::string& name, const ScriptArgs& args) {
@@ -453,9 +373,7 @@ void COBFrameWnd::OnSiteWatchTick() {
   Navigate(LocalPageUrl());
 }
 
-void COBFrameWnd::SetStatus(const std::wstring& text) {
-  if (topic_num_ != nullptr) topic_num_->SetText(text);
-}
+void COBFrameWnd::SetStatus(const std::wstring& text) { topic_num_->SetText(text); }
 
 // ---- sign-in and page operations
 
@@ -465,59 +383,51 @@ void COBFrameWnd::ShowAfterSignIn(SignInState state, LoginStood login_stood) {
   // pressed commit, not merely because text was left typed.
   bool activate = state == SignInState::kAccount && guest_post_pending_;
   guest_post_pending_ = false;
-  bool resume = resume_after_sign_in_;
-  if (state == SignInState::kAccount && !activate && editor_ != nullptr) editor_->SetText(L"");
+  Resume resume = resume_after_sign_in_ ? Resume::kUserPress : Resume::kNothing;
+  if (state == SignInState::kAccount && !activate) editor_->SetText(L"");
   sign_in_ = state;
   posting_ = false;
   uploading_ = false;
   RefreshCommitButton();
-  if (activate && commit_ != nullptr) commit_->Activate();
+  if (activate) commit_->Activate();
   windows_->EnsureContextMenu();
   windows_->EnsureUserInfo();
-  for (const wchar_t* name : {L"recommend_tip_1", L"recommend_tip_2", L"recommend_tip_2_arrow"}) {
-    if (auto* c = Find(name)) c->SetVisible(false);
-  }
+  SetTipsVisible(false, false);
   services_->SetConfigValue(L"root.user.recommendtipsshowed", L"1");
   uilib::ShowWindow(GetHWND(), login_stood == LoginStood::kVisible  ? uilib::SW_SHOWNORMAL
                                : login_stood == LoginStood::kHidden ? uilib::SW_HIDE
                                                                     : uilib::SW_SHOWNA);
-  ShowLayout(0, resume);
+  ShowLayout(Layout::kNormal, resume);
   uilib::SetLayeredWindowAttributes(GetHWND(), kColorKey, 255, uilib::LWA_COLORKEY);
   delayed_check_started_ = false;
   uilib::KillTimer(GetHWND(), kDelayedCheckTimer);
   if (login_stood == LoginStood::kVisible) StartDelayedCheck();
 }
 
-bool COBFrameWnd::ShowLayout(int index, bool resume) {
-  if (index < 0 || index > 2 || Find(kLayouts[index]) == nullptr) return false;
-  for (const wchar_t* name : kLayouts) {
-    if (auto* layout = Find(name)) layout->SetVisible(false);
-  }
-  if (index == 0) {
+void COBFrameWnd::ShowLayout(Layout layout, Resume resume) {
+  for (uilib::CContainerUI* each : layouts_) each->SetVisible(false);
+  if (layout == Layout::kNormal) {
     ShowNormalLayout(resume);
-  } else if (index == 2) {
-    ShowSearchPage(true);
+  } else if (layout == Layout::kSearch) {
+    ShowSearchPage(TellPage::kYes);
   }
-  if (auto* normal = Find(kLayouts[0])) normal->SetVisible(true);
-  return true;
+  layouts_[static_cast<int>(Layout::kNormal)]->SetVisible(true);
 }
 
-void COBFrameWnd::ShowNormalLayout(bool resume) {
+void COBFrameWnd::ShowNormalLayout(Resume resume) {
   if (sign_in_ == SignInState::kAccount) {
     SetGuestMode(false);
     SendKnowStatus();
   } else if (sign_in_ == SignInState::kGuest) {
     SetGuestMode(true);
   }
-  if (resume) ShowRemind(L"4");
+  if (resume == Resume::kUserPress) ShowRemind(Remind::kNewFans);
   resume_after_sign_in_ = false;
-  if (editor_ != nullptr) editor_->SetFocus();
+  editor_->SetFocus();
 }
 
 void COBFrameWnd::SetGuestMode(bool guest) {
-  for (const wchar_t* name : kGuestLocked) {
-    if (auto* control = Find(name)) control->SetEnabled(!guest);
-  }
+  for (uilib::CControlUI* control : guest_locked_) control->SetEnabled(!guest);
   if (guest) CallPage("RandomLook");
   windows_->SetGuestMode(guest);
 }
@@ -563,7 +473,7 @@ void COBFrameWnd::OnPageLoad(const std::wstring& page_name) {
     site_failed_ = false;
   } else if (page_name == L"search" && site_shown_) {
     site_shown_ = false;
-    ShowSearchPage(false);
+    ShowSearchPage(TellPage::kNo);
     if (!server.empty()) CallPage("Config_UrlPrompt", {server});
     if (!saved_sign_in_args_.empty())
       CallPage("UserLogin", {saved_sign_in_args_[0], L"load_search"});
@@ -572,7 +482,7 @@ void COBFrameWnd::OnPageLoad(const std::wstring& page_name) {
 
 void COBFrameWnd::AskToSignIn() {
   if (COBContextMenu* menu = windows_->EnsureContextMenu()) {
-    menu->RequestLogin(true);
+    menu->RequestLogin(LoginRequest::kAskFirst);
   } else {
     services_->RequestSignIn(L"登录后继续刚才的操作!");
   }
@@ -623,18 +533,13 @@ void COBFrameWnd::ShowMiniCard(const ScriptArgs& args) {
 void COBFrameWnd::ShowDefaultPage() {
   search_shown_ = false;
   CallPage("Notify_ShowPage", {L"load_default"});
-  if (auto* c = Find(L"HeadPictureContainer")) c->SetVisible(true);
-  if (auto* c = Find(L"BottomContainer")) c->SetVisible(true);
-  if (auto* ie = Find<uilib::CContainerUI>(L"IEContainer")) {
-    ie->SetFixedHeight(ie_height_);
-    ie->SetInset(ie_inset_);
-  }
-  if (!frame_background_.empty()) {
-    if (auto* container = Find(L"OBFrameContainer"))
-      container->SetBkImage(frame_background_.c_str());
-  }
+  head_picture_->SetVisible(true);
+  bottom_->SetVisible(true);
+  ie_container_->SetFixedHeight(ie_height_);
+  ie_container_->SetInset(ie_inset_);
+  if (!frame_background_.empty()) frame_container_->SetBkImage(frame_background_.c_str());
   // Last: the editor takes the focus only once its container is back.
-  ShowLayout(0, false);
+  ShowLayout(Layout::kNormal);
 }
 
 void COBFrameWnd::CloseAction() {

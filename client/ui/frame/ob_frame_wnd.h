@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "client/core/event_chain.h"
 #include "client/ui/base/ob_ui_window.h"
+#include "client/ui/base/remind.h"
 #include "client/ui/base/sign_in_state.h"
 #include "client/ui/controls/control_context.h"
 #include "client/ui/frame/frame_services.h"
@@ -20,10 +22,12 @@
 #include "uilib/controls/browser_slot_ui.h"
 
 namespace uilib {
+class CContainerUI;
 class CRichEditUI;
-}
+}  // namespace uilib
 class COBPicButtonUI;
 class COBListUI;
+class COBUserButtonUI;
 class FrameWindows;
 
 // The main window: the hosted page in the middle ("ie"), the post editor
@@ -80,9 +84,8 @@ class COBFrameWnd : public OBUIWindow,
   void SendKnowStatus();
 
   void RefreshCommitButton();
-  // The tray's new-items prompt: "1" diaries, "2" mentions, "3" private
-  // messages, "4" new fans.
-  void ShowRemind(const std::wstring& which);
+  // The tray's new-items prompt.
+  void ShowRemind(Remind which);
   // Shows the frame when it is hidden after a sign-in with an account,
   // unless a game covers the screen.
   void ShowFrameIfHidden();
@@ -107,7 +110,29 @@ class COBFrameWnd : public OBUIWindow,
   uilib::LRESULT OnNcHitTest(uilib::WPARAM wparam, uilib::LPARAM lparam, bool& handled) override;
 
  private:
+  // What the window does for one notification of one of its controls;
+  // `hides_tips` first hides the first-run tips.
+  struct NotifyRoute {
+    bool hides_tips;
+    void (*run)(COBFrameWnd& frame);
+  };
+  // Keyed by notification type and control name.
+  using NotifyRoutes = std::map<std::pair<std::wstring, std::wstring>, NotifyRoute>;
+  static const NotifyRoutes& Routes();
+  // The layouts of the window's middle. The page shows friends and search
+  // inside the normal layout, which is shown in every case.
+  enum class Layout { kNormal, kFriends, kSearch };
+  // Whether the user's press that asked for a sign-in is carried on once
+  // the normal layout is back.
+  enum class Resume { kNothing, kUserPress };
+  // Whether the search view asks the page to show its own search too.
+  enum class TellPage { kNo, kYes };
+
   void OnSlotChanged(const uilib::RECT& client_rect, bool visible) override;
+  // Names every control the window's code reads or changes (in the
+  // constructor): a skin lacking one fails the window's creation. The rest
+  // are only heard from, by name, in Notify.
+  void RequireControls();
   void Subscribe();
   // Makes the page (and the card's) unless it exists or was tried.
   void EnsurePage();
@@ -126,15 +151,20 @@ class COBFrameWnd : public OBUIWindow,
   void HideTips();
   // Not signed in with an account: the user is asked to sign in first.
   void AskToSignIn();
-  // The layouts: 0 normal, 1 friends, 2 search; false when the skin lacks
-  // the one asked for. The page shows friends and search inside the
-  // normal layout, which is shown in every case.
-  bool ShowLayout(int index, bool resume);
-  void ShowNormalLayout(bool resume);
+  void ShowLayout(Layout layout, Resume resume = Resume::kNothing);
+  void ShowNormalLayout(Resume resume);
   void SetGuestMode(bool guest);
-  // The search view: the page fills the window. `tell_page`: the page is
-  // asked to show its search view too.
-  void ShowSearchPage(bool tell_page);
+  // The search view: the page fills the window.
+  void ShowSearchPage(TellPage tell_page);
+  void SetTipsVisible(bool first, bool second);
+
+  // The tool bar's buttons.
+  void OnUserButton();
+  void OnLookFor();
+  void OnFindOut();
+  void OnFollowThem();
+  void OnGoToOmbrix();
+  void OnGoBack();
 
   // The post flow.
   void InsertTopic();
@@ -175,13 +205,29 @@ class COBFrameWnd : public OBUIWindow,
   bool guest_post_pending_ = false;
   bool know_status_ = false;
 
-  uilib::CRichEditUI* editor_ = nullptr;
-  uilib::CControlUI* commit_ = nullptr;
-  uilib::CControlUI* topic_num_ = nullptr;
-  COBPicButtonUI* pic_button_ = nullptr;
+  // Bound when the window is made (see Require); never null after that.
+  uilib::CControlUI* frame_container_ = nullptr;
+  uilib::CControlUI* head_picture_ = nullptr;
+  COBUserButtonUI* user_button_ = nullptr;
+  uilib::CContainerUI* ie_container_ = nullptr;
   uilib::CBrowserSlotUI* slot_ = nullptr;
+  uilib::CContainerUI* layouts_[3] = {};  // by Layout
   COBListUI* friends_ = nullptr;
   COBListUI* search_ = nullptr;
+  uilib::CRichEditUI* search_box_ = nullptr;
+  uilib::CControlUI* search_result_ = nullptr;
+  uilib::CControlUI* no_results_ = nullptr;
+  uilib::CControlUI* follow_them_ = nullptr;
+  uilib::CControlUI* bottom_ = nullptr;
+  uilib::CRichEditUI* editor_ = nullptr;
+  COBPicButtonUI* pic_button_ = nullptr;
+  uilib::CControlUI* topic_num_ = nullptr;
+  uilib::CControlUI* commit_ = nullptr;
+  uilib::CControlUI* album_button_ = nullptr;
+  // The tools a guest may not use.
+  uilib::CControlUI* guest_locked_[5] = {};
+  // The first-run tips: the first, the second and the second's arrow.
+  uilib::CControlUI* tips_[3] = {};
   std::vector<std::pair<std::wstring, std::wstring>> saved_pic_images_;
   std::wstring user_images_[3];
   int ie_height_ = 0;

@@ -59,7 +59,7 @@ bool ReadStatus(const std::wstring& text, bool* is_json, int* status) {
 }  // namespace
 
 COBLoginWnd::COBLoginWnd(const std::wstring& skin_folder, Links links)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(nullptr), true),
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(nullptr), Transparency::kColorKeyed),
       skin_folder_(skin_folder),
       links_(std::move(links)),
       warning_(std::make_unique<CWarningDialog>(skin_folder)) {

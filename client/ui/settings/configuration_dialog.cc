@@ -32,6 +32,12 @@ constexpr const wchar_t* kTabContainers[5] = {L"regularSetContainer", L"accelSet
                                               L"pwdsecSetContainer"};
 constexpr const wchar_t* kKeyEdits[4] = {L"OneShotAccel", L"ConShotAccel", L"partShotAccel",
                                          L"hideShowOmbrix"};
+// The up button, the text box and the down button of each spin.
+constexpr const wchar_t* kSpinParts[4][3] = {
+    {L"durationUpBtn", L"durationEdit", L"durationDownBtn"},
+    {L"intervalUpBtn", L"intervalEdit", L"intervalDownBtn"},
+    {L"timerShotUpBtn", L"timerShotEdit", L"timerShotDownBtn"},
+    {L"quotaUpBtn", L"quotaEdit", L"quotaDownBtn"}};
 constexpr wchar_t kLaunchingWithGame[] = L"LaunchingWithGame";
 constexpr wchar_t kAutoLoginOn[] = L"您已经设置了自动登录";
 constexpr wchar_t kAutoLoginOff[] = L"您没有设置自动登录";
@@ -42,24 +48,52 @@ constexpr wchar_t kChangePasswordPage[] =
 constexpr UINT kQuotaMeasured = WM_USER + 0x160;
 constexpr UINT kChosenFolderMeasured = WM_USER + 0x161;
 
-void Check(COptionUI* option, bool on) {
-  if (option != nullptr) option->Selected(on, false);
-}
-bool Checked(const COptionUI* option) { return option != nullptr && option->IsSelected(); }
-void Enable(CControlUI* control, bool on) {
-  if (control != nullptr) control->SetEnabled(on);
-}
-std::wstring TextOf(const CControlUI* control) {
-  return control != nullptr ? control->GetText() : std::wstring();
-}
+// A box set by the program, not the user: no notification.
+void Check(COptionUI* option, bool on) { option->Selected(on, false); }
 
 }  // namespace
 
 CConfigurationDialog::CConfigurationDialog(ConfigurationDialogHost host)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(host.controls), true),
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(host.controls),
+                 Transparency::kColorKeyed),
       host_(std::move(host)) {
   skin_source_ = (host_.controls != nullptr ? host_.controls->skin_folder : std::wstring()) +
                  L"/configuration_dialog.xml";
+  RequireControls();
+}
+
+void CConfigurationDialog::RequireControls() {
+  for (int i = 0; i < 5; ++i) {
+    Require(kTabButtons[i], &tab_buttons_[i]);
+    Require(kTabContainers[i], &tab_containers_[i]);
+  }
+  Require(L"Container1", &page1_);
+  Require(L"Container2", &page2_);
+  Require(L"SetBtn", &apply_);
+  Require(L"OKBtn", &ok_);
+  for (int i = 0; i < 4; ++i) {
+    Require(kSpinParts[i][0], &spin_parts_[i].up);
+    Require(kSpinParts[i][1], &spin_parts_[i].edit);
+    Require(kSpinParts[i][2], &spin_parts_[i].down);
+  }
+  Require(L"checkRemPassword", &auto_start_);
+  Require(L"checkAutoLogin", &auto_login_);
+  Require(L"checkLaunchingWithGame", &launching_with_game_);
+  Require(L"checkLaunchingWithGameTipContainer", &launching_tip_);
+  Require(L"checkExitWithGame", &exit_with_game_);
+  Require(L"navigateEdit", &navigate_edit_);
+  Require(L"navigateFolder", &navigate_folder_);
+  Require(L"saveToDefaultFolder", &save_default_);
+  Require(L"saveTomyDocument", &save_documents_);
+  Require(L"saveToMySet", &save_custom_);
+  Require(L"remindQuota", &remind_quota_);
+  Require(L"textAutoLoginMessage", &auto_login_text_);
+  Require(L"setAutoLoginBtn", &cancel_auto_login_);
+  Require(L"muteSound", &mute_);
+  Require(L"OTShot", &one_shot_sound_);
+  Require(L"CTShot", &many_shot_sound_);
+  for (int i = 0; i < 4; ++i) Require(kKeyEdits[i], &key_edits_[i]);
+  Require(L"TimeShot", &time_shot_);
 }
 
 CConfigurationDialog::~CConfigurationDialog() = default;
@@ -84,50 +118,18 @@ std::wstring CConfigurationDialog::GameId() const {
 }
 
 void CConfigurationDialog::InitControls() {
-  for (int i = 0; i < 5; ++i) {
-    tab_buttons_[i] = Find<CButtonUI>(kTabButtons[i]);
-    tab_containers_[i] = Find(kTabContainers[i]);
-  }
-  page1_ = Find(L"Container1");
-  page2_ = Find(L"Container2");
-  apply_ = Find<CButtonUI>(L"SetBtn");
-  ok_ = Find(L"OKBtn");
+  auto init = [this](SpinEdit& spin, int parts, float minimum, float maximum, float step,
+                     float value, SpinValue::Kind kind) {
+    const SpinParts& p = spin_parts_[parts];
+    spin.Init(p.up, p.edit, p.down, minimum, maximum, step, value, kind);
+  };
+  init(duration_, 0, 1, 3600, 1, 5, SpinValue::Kind::kInteger);
+  init(interval_, 1, 0.1f, 999.9f, 0.1f, 0.1f, SpinValue::Kind::kDecimal);
+  init(timer_shot_, 2, 1, 60, 1, 5, SpinValue::Kind::kInteger);
+  init(quota_, 3, 1, 9999, 10, 500, SpinValue::Kind::kInteger);
 
-  duration_.Init(Find<CButtonUI>(L"durationUpBtn"), Find<CRichEditUI>(L"durationEdit"),
-                 Find<CButtonUI>(L"durationDownBtn"), 1, 3600, 1, 5, SpinValue::Kind::kInteger);
-  interval_.Init(Find<CButtonUI>(L"intervalUpBtn"), Find<CRichEditUI>(L"intervalEdit"),
-                 Find<CButtonUI>(L"intervalDownBtn"), 0.1f, 999.9f, 0.1f, 0.1f,
-                 SpinValue::Kind::kDecimal);
-  timer_shot_.Init(Find<CButtonUI>(L"timerShotUpBtn"), Find<CRichEditUI>(L"timerShotEdit"),
-                   Find<CButtonUI>(L"timerShotDownBtn"), 1, 60, 1, 5, SpinValue::Kind::kInteger);
-  quota_.Init(Find<CButtonUI>(L"quotaUpBtn"), Find<CRichEditUI>(L"quotaEdit"),
-              Find<CButtonUI>(L"quotaDownBtn"), 1, 9999, 10, 500, SpinValue::Kind::kInteger);
-
-  auto_start_ = Find<COptionUI>(L"checkRemPassword");
-  auto_login_ = Find<COptionUI>(L"checkAutoLogin");
-  launching_with_game_ = Find<COptionUI>(L"checkLaunchingWithGame");
-  launching_tip_ = Find(L"checkLaunchingWithGameTipContainer");
-  exit_with_game_ = Find<COptionUI>(L"checkExitWithGame");
-  if (launching_tip_ != nullptr) launching_tip_->SetVisible(false);
-
-  navigate_edit_ = Find<CRichEditUI>(L"navigateEdit");
-  navigate_folder_ = Find(L"navigateFolder");
-  save_default_ = Find<COptionUI>(L"saveToDefaultFolder");
-  save_documents_ = Find<COptionUI>(L"saveTomyDocument");
-  save_custom_ = Find<COptionUI>(L"saveToMySet");
-  remind_quota_ = Find<COptionUI>(L"remindQuota");
-  for (COptionUI* option : {save_default_, save_documents_, save_custom_})
-    if (option != nullptr) option->SetGroup(L"1");
-
-  auto_login_text_ = Find(L"textAutoLoginMessage");
-  cancel_auto_login_ = Find(L"setAutoLoginBtn");
-
-  mute_ = Find<COptionUI>(L"muteSound");
-  one_shot_sound_ = Find<COptionUI>(L"OTShot");
-  many_shot_sound_ = Find<COptionUI>(L"CTShot");
-
-  for (int i = 0; i < 4; ++i) key_edits_[i] = Find<CRichEditUI>(kKeyEdits[i]);
-  time_shot_ = Find<COptionUI>(L"TimeShot");
+  launching_tip_->SetVisible(false);
+  for (COptionUI* option : {save_default_, save_documents_, save_custom_}) option->SetGroup(L"1");
 
   paint_manager_.AddNotifier(this);
   LoadNormal();
@@ -136,7 +138,7 @@ void CConfigurationDialog::InitControls() {
   LoadFolder();
   LoadAutoLoginText();
   SetDirty(false);
-  SelectPage(1);
+  SelectPage(Page::kFirst);
 }
 
 LRESULT CConfigurationDialog::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -159,7 +161,7 @@ LRESULT CConfigurationDialog::HandleMessage(UINT msg, WPARAM wparam, LPARAM lpar
   return OBUIWindow::HandleMessage(msg, wparam, lparam);
 }
 
-void CConfigurationDialog::Show(int tab) {
+void CConfigurationDialog::Show(SettingsTab tab) {
   if (GetHWND() == 0) return;  // never made: the owner stays usable
   EndFolderCheck(false);
   LoadNormal();
@@ -173,22 +175,8 @@ void CConfigurationDialog::Show(int tab) {
   if (owner_ != 0) uilib::EnableWindow(owner_, false);
   // Every tab is shown on the page that holds it; a dialog last left on
   // the security page would otherwise show an empty page.
-  switch (tab) {
-    case 1:
-      SelectPage(1);
-      SelectTab(kNormal);
-      break;
-    case 2:
-      SelectPage(1);
-      SelectTab(kAccel);
-      break;
-    case 3:
-      SelectPage(1);
-      SelectTab(kFolder);
-      break;
-    default:
-      break;
-  }
+  SelectPage(tab == SettingsTab::kPasswordSecurity ? Page::kSecond : Page::kFirst);
+  SelectTab(tab);
   paint_manager_.SetFocus(nullptr);
   uilib::SetForegroundWindow(GetHWND());
 }
@@ -203,28 +191,29 @@ void CConfigurationDialog::Close() {
   uilib::ShowWindow(GetHWND(), SW_HIDE);
 }
 
-void CConfigurationDialog::SelectTab(uint32_t tab) {
-  if (tab < 1 || tab > 5 || tab == current_tab_) return;
+void CConfigurationDialog::SelectTab(SettingsTab tab) {
+  if (tab == SettingsTab::kNone || tab == current_tab_) return;
   for (int i = 0; i < 5; ++i) {
-    if (tab_containers_[i] != nullptr) tab_containers_[i]->SetVisible(false);
-    Enable(tab_buttons_[i], true);
+    tab_containers_[i]->SetVisible(false);
+    tab_buttons_[i]->SetEnabled(true);
   }
-  Enable(tab_buttons_[tab - 1], false);
-  if (tab_containers_[tab - 1] != nullptr) tab_containers_[tab - 1]->SetVisible(true);
+  const int index = static_cast<int>(tab) - 1;
+  tab_buttons_[index]->SetEnabled(false);
+  tab_containers_[index]->SetVisible(true);
   current_tab_ = tab;
-  if (tab == kPasswordSecurity) LoadAutoLoginText();
+  if (tab == SettingsTab::kPasswordSecurity) LoadAutoLoginText();
 }
 
-void CConfigurationDialog::SelectPage(uint32_t page) {
-  if (page1_ != nullptr) page1_->SetVisible(page == 1);
-  if (page2_ != nullptr) page2_->SetVisible(page == 2);
+void CConfigurationDialog::SelectPage(Page page) {
+  page1_->SetVisible(page == Page::kFirst);
+  page2_->SetVisible(page == Page::kSecond);
   current_page_ = page;
-  SelectTab(page == 1 ? kNormal : kPasswordSecurity);
+  SelectTab(page == Page::kFirst ? SettingsTab::kNormal : SettingsTab::kPasswordSecurity);
 }
 
 void CConfigurationDialog::SetDirty(bool dirty) {
   dirty_ = dirty;
-  Enable(apply_, dirty);
+  apply_->SetEnabled(dirty);
 }
 
 void CConfigurationDialog::LoadNormal() {
@@ -240,7 +229,7 @@ void CConfigurationDialog::LoadNormal() {
           brx::util::EditionRegistryPath(brx::util::kLocalMachineRoot, host_.edition_key), &value);
   bool checked = read && value == 0;
   Check(launching_with_game_, checked);
-  if (launching_tip_ != nullptr) launching_tip_->SetVisible(checked);
+  launching_tip_->SetVisible(checked);
   Check(exit_with_game_, host_.config->games().IsExitWithGame(GameId()));
 }
 
@@ -250,7 +239,7 @@ void CConfigurationDialog::LoadAccel() {
   const std::wstring keys[4] = {games.GetOneShotKey(game), games.GetManyShotKey(game),
                                 games.GetRegionOneShotKey(game), games.GetShowHideKey(game)};
   for (int i = 0; i < 4; ++i)
-    if (key_edits_[i] != nullptr && !keys[i].empty()) key_edits_[i]->SetText(keys[i]);
+    if (!keys[i].empty()) key_edits_[i]->SetText(keys[i]);
   duration_.SetValue(static_cast<float>(games.GetManyShotDuration(game)));
   interval_.SetValue(games.GetManyShotInterval(game));
   // The box shows what the game is told: the flag, not the interval,
@@ -276,13 +265,13 @@ void CConfigurationDialog::LoadSound() {
 }
 
 void CConfigurationDialog::SetSoundBoxesEnabled(bool enabled) {
-  Enable(one_shot_sound_, enabled);
-  Enable(many_shot_sound_, enabled);
+  one_shot_sound_->SetEnabled(enabled);
+  many_shot_sound_->SetEnabled(enabled);
 }
 
 void CConfigurationDialog::SetFolderEditEnabled(bool enabled) {
-  Enable(navigate_edit_, enabled);
-  Enable(navigate_folder_, enabled);
+  navigate_edit_->SetEnabled(enabled);
+  navigate_folder_->SetEnabled(enabled);
 }
 
 void CConfigurationDialog::LoadFolder() {
@@ -291,8 +280,7 @@ void CConfigurationDialog::LoadFolder() {
   Check(save_default_, type == L"default");
   Check(save_documents_, type == L"mydocument");
   Check(save_custom_, type == L"custom");
-  if (navigate_edit_ != nullptr)
-    navigate_edit_->SetText(type == L"custom" ? system.GetStorePath() : L"");
+  navigate_edit_->SetText(type == L"custom" ? system.GetStorePath() : L"");
   SetFolderEditEnabled(type == L"custom");
   bool remind = system.GetConfigValue(config_keys::kQuotaEnable, L"0") == L"1";
   Check(remind_quota_, remind);
@@ -302,8 +290,8 @@ void CConfigurationDialog::LoadFolder() {
 
 void CConfigurationDialog::LoadAutoLoginText() {
   bool on = host_.config->system().IsAutoLogin();
-  Enable(cancel_auto_login_, on);
-  if (auto_login_text_ != nullptr) auto_login_text_->SetText(on ? kAutoLoginOn : kAutoLoginOff);
+  cancel_auto_login_->SetEnabled(on);
+  auto_login_text_->SetText(on ? kAutoLoginOn : kAutoLoginOff);
 }
 
 bool CConfigurationDialog::Save() {
@@ -313,34 +301,34 @@ bool CConfigurationDialog::Save() {
   // A typed folder is checked before anything is written, so a refusal
   // loses none of the other edits.
   StoreFolderChoice custom;
-  const bool to_custom = !Checked(save_default_) && !Checked(save_documents_) &&
-                         Checked(save_custom_) && !TextOf(navigate_edit_).empty();
+  const bool to_custom = !save_default_->IsSelected() && !save_documents_->IsSelected() &&
+                         save_custom_->IsSelected() && !navigate_edit_->GetText().empty();
   if (to_custom) {
-    custom = CheckStoreFolder(TextOf(navigate_edit_));
+    custom = CheckStoreFolder(navigate_edit_->GetText());
     if (!custom.refusal.empty()) {
       Warn(custom.refusal);
       return false;
     }
   }
 
-  host_.config->SetAutoStart(Checked(auto_start_));
-  if (Checked(auto_login_)) {
+  host_.config->SetAutoStart(auto_start_->IsSelected());
+  if (auto_login_->IsSelected()) {
     system.SetAutoLogin(true);
     if (host_.login_password) system.SetPassword(host_.login_password());
   } else {
     system.SetAutoLogin(false);
   }
-  uint32_t launching = Checked(launching_with_game_) ? 0 : 1;
+  uint32_t launching = launching_with_game_->IsSelected() ? 0 : 1;
   brx::util::WriteRegistryDword(
       launching, brx::util::EditionRegistryPath(brx::util::kLocalMachineRoot, host_.edition_key),
       kLaunchingWithGame);
   brx::util::WriteRegistryDword(
       launching, brx::util::EditionRegistryPath(brx::util::kCurrentUserRoot, host_.edition_key),
       kLaunchingWithGame);
-  games.SetExitWithGame(game, Checked(exit_with_game_));
+  games.SetExitWithGame(game, exit_with_game_->IsSelected());
 
-  const std::wstring keys[4] = {TextOf(key_edits_[0]), TextOf(key_edits_[1]), TextOf(key_edits_[2]),
-                                TextOf(key_edits_[3])};
+  const std::wstring keys[4] = {key_edits_[0]->GetText(), key_edits_[1]->GetText(),
+                                key_edits_[2]->GetText(), key_edits_[3]->GetText()};
   if (!keys[0].empty()) games.SetOneShotKey(game, keys[0]);
   if (!keys[1].empty()) games.SetManyShotKey(game, keys[1]);
   if (!keys[2].empty()) games.SetRegionOneShotKey(game, keys[2]);
@@ -348,22 +336,23 @@ bool CConfigurationDialog::Save() {
   int duration = static_cast<int>(duration_.value());
   games.SetManyShotDuration(game, duration);
   games.SetManyShotInterval(game, std::min(interval_.value(), static_cast<float>(duration)));
-  games.SetTimeShotEnabled(game, Checked(time_shot_));
-  games.SetTimeShotInterval(game, Checked(time_shot_) ? static_cast<int>(timer_shot_.value()) : 0);
+  games.SetTimeShotEnabled(game, time_shot_->IsSelected());
+  games.SetTimeShotInterval(game,
+                            time_shot_->IsSelected() ? static_cast<int>(timer_shot_.value()) : 0);
 
-  system.SetOneShotSound(Checked(one_shot_sound_));
-  system.SetManyShotSound(Checked(many_shot_sound_));
+  system.SetOneShotSound(one_shot_sound_->IsSelected());
+  system.SetManyShotSound(many_shot_sound_->IsSelected());
 
-  if (Checked(save_default_)) {
+  if (save_default_->IsSelected()) {
     system.SetStoreType(L"default");
-  } else if (Checked(save_documents_)) {
+  } else if (save_documents_->IsSelected()) {
     system.SetStoreType(L"mydocument");
   } else if (to_custom) {
     // The type first: setting it clears the stored path.
     system.SetStoreType(L"custom");
     system.SetStorePath(custom.folder);
   }
-  if (Checked(remind_quota_)) {
+  if (remind_quota_->IsSelected()) {
     system.SetConfigValue(config_keys::kQuotaEnable, L"1");
     system.SetQuotaSize(static_cast<int>(quota_.value()));
   } else {
@@ -398,14 +387,14 @@ void CConfigurationDialog::OnQuotaMeasured() {
       LogWarn(L"settings: the screenshot folder is too big to be measured against its quota\n");
     return;
   }
-  if (!uilib::IsWindowVisible(GetHWND())) Show(3);
+  if (!uilib::IsWindowVisible(GetHWND())) Show(SettingsTab::kFolder);
   if (host_.show_quota_overflow) host_.show_quota_overflow(megabytes);
 }
 
 void CConfigurationDialog::ChooseFolder() {
   // Opened where the field points, so a second browse starts from the
   // first one's choice.
-  const std::wstring before = TextOf(navigate_edit_);
+  const std::wstring before = navigate_edit_->GetText();
   std::wstring folder = before;
   if (!host_.choose_folder || !host_.choose_folder(GetHWND(), kChooseFolderTitle, &folder)) return;
   StoreFolderChoice choice = CheckStoreFolder(folder);
@@ -419,10 +408,10 @@ void CConfigurationDialog::ChooseFolder() {
   // nothing can be saved.
   folder_before_check_ = before;
   checking_folder_ = true;
-  if (navigate_edit_ != nullptr) navigate_edit_->SetText(choice.folder);
-  Enable(ok_, false);
-  Enable(apply_, false);
-  Enable(navigate_folder_, false);
+  navigate_edit_->SetText(choice.folder);
+  ok_->SetEnabled(false);
+  apply_->SetEnabled(false);
+  navigate_folder_->SetEnabled(false);
   chosen_walk_->Start(SystemConfig::NormalizeSnapshotDirectory(choice.folder), host_.store_walk);
 }
 
@@ -437,9 +426,9 @@ void CConfigurationDialog::EndFolderCheck(bool accepted) {
   if (!checking_folder_) return;
   checking_folder_ = false;
   if (chosen_walk_) chosen_walk_->Stop();
-  if (!accepted && navigate_edit_ != nullptr) navigate_edit_->SetText(folder_before_check_);
-  Enable(ok_, true);
-  Enable(navigate_folder_, Checked(save_custom_));
+  if (!accepted) navigate_edit_->SetText(folder_before_check_);
+  ok_->SetEnabled(true);
+  navigate_folder_->SetEnabled(save_custom_->IsSelected());
   SetDirty(dirty_ || accepted);
 }
 
@@ -454,8 +443,8 @@ void CConfigurationDialog::Warn(const std::wstring& text) {
 
 void CConfigurationDialog::CancelAutoLogin() {
   host_.config->system().SetAutoLogin(false);
-  Enable(cancel_auto_login_, false);
-  if (auto_login_text_ != nullptr) auto_login_text_->SetText(kAutoLoginOff);
+  cancel_auto_login_->SetEnabled(false);
+  auto_login_text_->SetText(kAutoLoginOff);
   Check(auto_login_, false);
 }
 
@@ -472,14 +461,14 @@ void CConfigurationDialog::Notify(TNotifyUI& msg) {
   if (msg.sType == L"click") {
     for (uint32_t i = 0; i < 5; ++i) {
       if (sender == tab_buttons_[i]) {
-        SelectTab(i + 1);
+        SelectTab(static_cast<SettingsTab>(i + 1));
         return;
       }
     }
     if (name == L"Container1Btn2") {
-      SelectPage(1);
+      SelectPage(Page::kFirst);
     } else if (name == L"Container2Btn1") {
-      SelectPage(2);
+      SelectPage(Page::kSecond);
     } else if (name == L"OKBtn") {
       if (Save()) Close();
     } else if (sender == apply_) {
@@ -503,19 +492,19 @@ void CConfigurationDialog::Notify(TNotifyUI& msg) {
   if (msg.sType == L"selectchanged") {
     SetDirty(true);
     if (sender == mute_) {
-      if (Checked(mute_)) {
+      if (mute_->IsSelected()) {
         Check(one_shot_sound_, false);
         Check(many_shot_sound_, false);
       }
-      SetSoundBoxesEnabled(!Checked(mute_));
+      SetSoundBoxesEnabled(!mute_->IsSelected());
     } else if (sender == save_custom_ || sender == save_documents_ || sender == save_default_) {
-      SetFolderEditEnabled(Checked(save_custom_));
+      SetFolderEditEnabled(save_custom_->IsSelected());
     } else if (sender == remind_quota_) {
-      quota_.SetEnabled(Checked(remind_quota_));
+      quota_.SetEnabled(remind_quota_->IsSelected());
     } else if (sender == time_shot_) {
-      timer_shot_.SetEnabled(Checked(time_shot_));
+      timer_shot_.SetEnabled(time_shot_->IsSelected());
     } else if (sender == launching_with_game_) {
-      if (launching_tip_ != nullptr) launching_tip_->SetVisible(Checked(launching_with_game_));
+      launching_tip_->SetVisible(launching_with_game_->IsSelected());
     }
     return;
   }

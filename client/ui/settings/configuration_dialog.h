@@ -57,6 +57,17 @@ struct ConfigurationDialogHost {
   FolderWalkLimits store_walk;
 };
 
+// The tabs of the settings dialog: the first four on its first page, the
+// password and security tab on its second.
+enum class SettingsTab : uint32_t {
+  kNone = 0,  // before the dialog is first laid out
+  kNormal = 1,
+  kAccel = 2,
+  kSound = 3,
+  kFolder = 4,
+  kPasswordSecurity = 5,
+};
+
 // The settings dialog: five tabs on two pages. It loads every setting
 // from the configuration store when shown and writes them back on OK or
 // Apply, then tells the client through the system change event and the
@@ -65,7 +76,8 @@ struct ConfigurationDialogHost {
 // thread only.
 class CConfigurationDialog : public OBUIWindow {
  public:
-  enum Tab : uint32_t { kNormal = 1, kAccel = 2, kSound = 3, kFolder = 4, kPasswordSecurity = 5 };
+  // The first page holds every tab but the password and security one.
+  enum class Page : uint32_t { kNone = 0, kFirst = 1, kSecond = 2 };
 
   explicit CConfigurationDialog(ConfigurationDialogHost host);
   ~CConfigurationDialog() override;
@@ -78,9 +90,8 @@ class CConfigurationDialog : public OBUIWindow {
 
   // Creates the hidden dialog window owned by `owner` (may be 0).
   uilib::HWND CreateDialogWindow(uilib::HWND owner);
-  // 1: the normal tab, 2: the shortcut tab, 3: the folder tab; always on
-  // the page that holds the tab.
-  void Show(int tab);
+  // Shows `tab`, on the page that holds it.
+  void Show(SettingsTab tab);
   void Close();
   // Writes every value and tells the client; false, with nothing written
   // and the reason shown, when the typed screenshot folder cannot be used.
@@ -91,8 +102,8 @@ class CConfigurationDialog : public OBUIWindow {
   // when there is no window to hear the result.
   bool RunQuotaCheck();
 
-  uint32_t current_tab() const { return current_tab_; }
-  uint32_t current_page() const { return current_page_; }
+  SettingsTab current_tab() const { return current_tab_; }
+  Page current_page() const { return current_page_; }
   bool dirty() const { return dirty_; }
   // A folder walk (the quota check or a chosen folder's check) is under way.
   bool measuring() const;
@@ -102,8 +113,11 @@ class CConfigurationDialog : public OBUIWindow {
   void InitControls() override;
 
  private:
-  void SelectTab(uint32_t tab);
-  void SelectPage(uint32_t page);
+  void SelectTab(SettingsTab tab);
+  void SelectPage(Page page);
+  // The dialog's controls: named in the constructor, bound when its
+  // window is made.
+  void RequireControls();
   void LoadNormal();
   void LoadAccel();
   void LoadSound();
@@ -121,17 +135,25 @@ class CConfigurationDialog : public OBUIWindow {
   std::wstring GameId() const;
 
   ConfigurationDialogHost host_;
-  uint32_t current_tab_ = 0;
-  uint32_t current_page_ = 0;
+  SettingsTab current_tab_ = SettingsTab::kNone;
+  Page current_page_ = Page::kNone;
   bool dirty_ = false;
   uilib::HWND owner_ = 0;
 
+  // Bound when the window is made (see Require); never null after that.
   uilib::CButtonUI* tab_buttons_[5] = {};
   uilib::CControlUI* tab_containers_[5] = {};
   uilib::CControlUI* page1_ = nullptr;
   uilib::CControlUI* page2_ = nullptr;
   uilib::CButtonUI* apply_ = nullptr;
 
+  struct SpinParts {
+    uilib::CButtonUI* up = nullptr;
+    uilib::CRichEditUI* edit = nullptr;
+    uilib::CButtonUI* down = nullptr;
+  };
+  // Of duration_, interval_, timer_shot_ and quota_, in that order.
+  SpinParts spin_parts_[4];
   SpinEdit duration_;
   SpinEdit interval_;
   SpinEdit timer_shot_;

@@ -8,7 +8,7 @@
 using namespace uilib;
 
 CConfirmDialog::CConfirmDialog(const ControlContext* controls)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(controls), true) {
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(controls), Transparency::kColorKeyed) {
   skin_source_ =
       (controls != nullptr ? controls->skin_folder : std::wstring()) + L"/yesno_dialog.xml";
 }

@@ -15,7 +15,9 @@ constexpr wchar_t kSwitchSecond[] = L"登录吗？";
 }  // namespace
 
 COBContextMenu::COBContextMenu(ContextMenuHost* host, ConfigurationDialogHost settings)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(settings.controls), true), host_(host) {
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(settings.controls),
+                 Transparency::kColorKeyed),
+      host_(host) {
   skin_source_ = (settings.controls != nullptr ? settings.controls->skin_folder : std::wstring()) +
                  L"/context_menu.xml";
   settings_ = std::make_unique<CConfigurationDialog>(std::move(settings));
@@ -78,16 +80,16 @@ void COBContextMenu::SetSignedOut(bool signed_out) {
     change->SetText(signed_out ? L"   登录翎岚" : L"   更改用户");
 }
 
-void COBContextMenu::RequestLogin(bool ask) {
+void COBContextMenu::RequestLogin(LoginRequest request) {
   if (host_->IsSignedOutState()) {
-    if (!ask) {
+    if (request == LoginRequest::kAtOnce) {
       host_->ChangeUser();
     } else {
-      host_->AskYesNo(1, L"登录后继续刚才的操作!", L"");
+      host_->AskYesNo(YesNoQuestion::kSwitchUser, L"登录后继续刚才的操作!", L"");
     }
     return;
   }
-  host_->AskYesNo(1, kSwitchFirst, kSwitchSecond);
+  host_->AskYesNo(YesNoQuestion::kSwitchUser, kSwitchFirst, kSwitchSecond);
 }
 
 void COBContextMenu::Notify(TNotifyUI& msg) {
@@ -99,14 +101,14 @@ void COBContextMenu::Notify(TNotifyUI& msg) {
   } else if (name == L"communityBtn") {
     host_->OpenCommunitySite();
   } else if (name == L"configureBtn") {
-    settings_->Show(1);
+    settings_->Show(SettingsTab::kNormal);
   } else if (name == L"changeUserBtn") {
     if (host_->IsSignedOutState()) {
       host_->ChangeUser();
     } else {
-      host_->AskYesNo(1, kSwitchFirst, kSwitchSecond);
+      host_->AskYesNo(YesNoQuestion::kSwitchUser, kSwitchFirst, kSwitchSecond);
     }
   } else if (name == L"exitBtn") {
-    host_->AskYesNo(2, L"确定要退出翎岚吗？", L"");
+    host_->AskYesNo(YesNoQuestion::kExit, L"确定要退出翎岚吗？", L"");
   }
 }

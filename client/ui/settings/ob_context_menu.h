@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/ui/base/ob_ui_window.h"
+#include "client/ui/dialogs/yes_no_dialog.h"
 #include "client/ui/settings/configuration_dialog.h"
 
 // What the main window's pop-up menu asks of the main window and of the
@@ -17,11 +18,14 @@ class ContextMenuHost {
   virtual void ChangeUser() = 0;
   virtual void ShowAbout() = 0;
   virtual void OpenCommunitySite() = 0;
-  // Kind 1 switches the user, kind 2 exits; `second_line` empty for a
-  // one-line question.
-  virtual void AskYesNo(int kind, const std::wstring& first_line,
+  // `second_line` empty for a one-line question.
+  virtual void AskYesNo(YesNoQuestion question, const std::wstring& first_line,
                         const std::wstring& second_line) = 0;
 };
+
+// How a sign-in is asked for while the main window is in its signed-out
+// state: the user first confirms, or is signed out at once.
+enum class LoginRequest { kAskFirst, kAtOnce };
 
 // The main window's pop-up menu: about, community site, settings, change
 // user, exit. Owns the settings dialog. Hides itself when it loses the
@@ -43,7 +47,8 @@ class COBContextMenu : public OBUIWindow {
   void ShowAt();
   void Toggle();
   void SetSignedOut(bool signed_out);
-  void RequestLogin(bool ask);
+  // Signed in: the user is asked to switch first, whatever `request`.
+  void RequestLogin(LoginRequest request);
 
   CConfigurationDialog* settings() const { return settings_.get(); }
 

@@ -14,12 +14,12 @@ namespace {
 struct Line {
   const wchar_t* button;
   const wchar_t* format;
-  const wchar_t* page;
+  Remind page;
 };
-constexpr Line kLines[] = {{L"botton_new", L"   有新日记 (%d)", L"1"},
-                           {L"botton_aboutme", L"   提到我的 (%d)", L"2"},
-                           {L"botton_newmessage", L"   有新私信 (%d)", L"3"},
-                           {L"botton_newfans", L"   有新粉丝 (%d)", L"4"}};
+constexpr Line kLines[] = {{L"botton_new", L"   有新日记 (%d)", Remind::kDiaries},
+                           {L"botton_aboutme", L"   提到我的 (%d)", Remind::kMentions},
+                           {L"botton_newmessage", L"   有新私信 (%d)", Remind::kPrivateMessages},
+                           {L"botton_newfans", L"   有新粉丝 (%d)", Remind::kNewFans}};
 
 // Moves `box` (at the cursor, within `work`) off the icon when it covers
 // it: to the side of the icon that faces the middle of the work area, so
@@ -57,7 +57,7 @@ void KeepOffIcon(RECT icon, const RECT& work, RECT* box) {
 
 OBPromptDialog::OBPromptDialog(const std::wstring& skin_folder, EventChain* events,
                                const IWebUser* user, ITrayFrame* frame)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(nullptr), true),
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(nullptr), Transparency::kColorKeyed),
       events_(events),
       user_(user),
       frame_(frame) {

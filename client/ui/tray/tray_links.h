@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string>
-
+#include "client/ui/base/remind.h"
 #include "client/ui/base/sign_in_state.h"
 #include "uilib/winsys/ui_defs.h"
 
@@ -15,6 +14,6 @@ class ITrayFrame {
   virtual void StartDelayedCheck() = 0;
   // The settings dialog on its first page.
   virtual void ShowSettings() = 0;
-  // The reminder page: "1" diary, "2" mentions, "3" messages, "4" fans.
-  virtual void ShowRemind(const std::wstring& which) = 0;
+  // The reminder page of the new items asked for.
+  virtual void ShowRemind(Remind which) = 0;
 };

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
 
 #include "client/core/event_ids.h"
 #include "client/core/user_account_record.h"
 #include "client/core/web_events.h"
 #include "client/ui/controls/dialog_builder_callback_ex.h"
+#include "runtime/logmaker/log.h"
 #include "runtime/util/json_parse.h"
 #include "runtime/util/text_convert.h"
 #include "uilib/controls/combo_ui.h"
@@ -41,11 +43,23 @@ CControlUI* Sub(CControlUI* root, const wchar_t* name) {
 
 CUserInfoDialog::CUserInfoDialog(UserInfoHost* host, EventChain* events,
                                  const ControlContext* controls)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(controls), true),
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(controls), Transparency::kColorKeyed),
       host_(host),
       events_(events),
       skin_folder_(controls != nullptr ? controls->skin_folder : std::wstring()) {
   skin_source_ = skin_folder_ + L"/OBUserInfoDialog.xml";
+  Require(L"set_button", &set_button_);
+  Require(L"nickname_edit", &nickname_);
+  Require(L"signature_edit", &signature_);
+  Require(L"user_picture_label", &picture_);
+  Require(L"user_name_label", &user_name_);
+  Require(L"role_name_label", &role_label_);
+  Require(L"role_name_appendlabel", &role_append_);
+  Require(L"province_combo", &province_);
+  Require(L"city_combo", &city_);
+  Require(L"nickname_edit_error_info", &error_);
+  Require(L"game_role_list", &role_list_);
+  Require(L"noroletiplabel", &no_role_tip_);
 }
 
 CUserInfoDialog::~CUserInfoDialog() {
@@ -90,52 +104,20 @@ bool CUserInfoDialog::ParseRoles(const std::wstring& data, std::vector<GameRole>
 
 void CUserInfoDialog::InitControls() {
   paint_manager_.AddNotifier(this);
-  set_button_ = Find(L"set_button");
-  nickname_ = Find<CRichEditUI>(L"nickname_edit");
-  signature_ = Find<CRichEditUI>(L"signature_edit");
-  picture_ = Find(L"user_picture_label");
-  user_name_ = Find(L"user_name_label");
-  role_label_ = Find<CLabelUI>(L"role_name_label");
-  role_append_ = Find<CLabelUI>(L"role_name_appendlabel");
-  province_ = Find<CComboUI>(L"province_combo");
-  city_ = Find<CComboUI>(L"city_combo");
-  error_ = Find(L"nickname_edit_error_info");
-  role_list_ = Find<CContainerUI>(L"game_role_list");
-  no_role_tip_ = Find(L"noroletiplabel");
+  // Optional: only a skin that draws the role list's bar has its mark;
+  // without it the list still scrolls by the wheel and the keys.
   scroll_mark_ = paint_manager_.FindControlQuiet(L"game_role_scrollmark");
 
-  if (set_button_ != nullptr) set_button_->SetEnabled(false);
-  if (signature_ != nullptr) {
-    signature_->SetLimitText(50);
-    signature_->SetText(L"");
-  }
-  if (nickname_ != nullptr) {
-    nickname_->SetLimitText(16);
-    nickname_->SetText(L"");
-  }
-  if (error_ != nullptr) {
-    error_->SetVisible(false);
-    error_->SetText(L"");
-  }
-  if (user_name_ != nullptr) user_name_->SetText(L"");
+  set_button_->SetEnabled(false);
+  signature_->SetLimitText(50);
+  signature_->SetText(L"");
+  nickname_->SetLimitText(16);
+  nickname_->SetText(L"");
+  error_->SetVisible(false);
+  error_->SetText(L"");
+  user_name_->SetText(L"");
   SetRoleLabel(L"");
-
-  if (role_list_ != nullptr) {
-    const std::wstring row_layout = skin_folder_ + L"/OBRoleInfoRow.xml";
-    for (int i = 0; i < kMaxRoles; ++i) {
-      CDialogBuilder builder;
-      CControlUI* root = builder.Create(row_layout, nullptr, nullptr, &paint_manager_);
-      if (root == nullptr) break;
-      root->SetVisible(false);
-      role_list_->Add(root);
-      RoleRow row;
-      row.root = root;
-      row.option = static_cast<COptionUI*>(Sub(root, L"role_option"));
-      row.privacy = static_cast<CComboUI*>(Sub(root, L"role_privacy"));
-      row.name = Sub(root, L"role_name");
-      rows_.push_back(row);
-    }
-  }
+  BuildRows();
 
   city_info_.SetCombos(province_, city_);
   city_info_.LoadCityInfo(skin_folder_ + L"/CityInfo.txt");
@@ -157,6 +139,8 @@ void CUserInfoDialog::InitControls() {
 }
 
 LRESULT CUserInfoDialog::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  // What comes while the window is being made comes before its controls.
+  if (role_list_ == nullptr) return OBUIWindow::HandleMessage(msg, wparam, lparam);
   if (ScrollRolesByMouse(msg, wparam, lparam)) return 0;
   if (msg == WM_KEYDOWN && ScrollRolesByKey(static_cast<UINT>(wparam))) return 0;
   if (msg == WM_KEYUP) {
@@ -177,16 +161,40 @@ LRESULT CUserInfoDialog::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   return result;
 }
 
+void CUserInfoDialog::BuildRows() {
+  const std::wstring row_layout = skin_folder_ + L"/OBRoleInfoRow.xml";
+  for (int i = 0; i < kMaxRoles; ++i) {
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> root(builder.Create(row_layout, nullptr, nullptr, &paint_manager_));
+    if (root == nullptr) return;
+    RoleRow row;
+    row.root = root.get();
+    row.option = dynamic_cast<COptionUI*>(Sub(root.get(), L"role_option"));
+    row.privacy = dynamic_cast<CComboUI*>(Sub(root.get(), L"role_privacy"));
+    row.name = Sub(root.get(), L"role_name");
+    if (row.option == nullptr || row.privacy == nullptr || row.name == nullptr) {
+      // A row must be choosable, its privacy settable and its role named;
+      // without them the list shows no roles rather than broken rows.
+      LogError(L"%s:%d:the role row %ls lacks role_option, role_privacy or role_name\n", __func__,
+               __LINE__, row_layout.c_str());
+      return;
+    }
+    root->SetVisible(false);
+    role_list_->Add(root.release());
+    rows_.push_back(row);
+  }
+}
+
 void CUserInfoDialog::ShowDialog(const wchar_t* picture) {
   const UserAccountRecord* user = host_->CurrentUser();
   std::wstring image = picture != nullptr ? picture : L"";
   if (image.empty() && user != nullptr) image = user->HeadImageUrl;
-  if (picture_ != nullptr) picture_->SetBkImage(image.c_str());
+  picture_->SetBkImage(image.c_str());
   SetModified(false);
   ClearRowFlags();
   if (user != nullptr) {
-    if (nickname_ != nullptr) nickname_->SetText(user->NickName);
-    if (signature_ != nullptr) signature_->SetText(user->Mood);
+    nickname_->SetText(user->NickName);
+    signature_->SetText(user->Mood);
   }
   CenterWindow();
   uilib::ShowWindow(GetHWND(), SW_SHOW);
@@ -202,9 +210,9 @@ void CUserInfoDialog::Reset() {
   HideError();
   HideDialog();
   SetRoleLabel(L"");
-  if (signature_ != nullptr) signature_->SetText(L"");
-  if (nickname_ != nullptr) nickname_->SetText(L"");
-  if (user_name_ != nullptr) user_name_->SetText(L"");
+  signature_->SetText(L"");
+  nickname_->SetText(L"");
+  user_name_->SetText(L"");
   roles_.clear();
   ClearRowFlags();
   RebuildRows();
@@ -217,14 +225,14 @@ void CUserInfoDialog::Reset() {
 void CUserInfoDialog::FillFromUser() {
   const UserAccountRecord* user = host_->CurrentUser();
   if (user == nullptr) return;
-  if (user_name_ != nullptr) user_name_->SetText(MaskAccount(user->Account));
+  user_name_->SetText(MaskAccount(user->Account));
   stored_nickname_ = user->NickName;
-  if (nickname_ != nullptr) nickname_->SetText(user->NickName);
+  nickname_->SetText(user->NickName);
   stored_mood_ = user->Mood;
-  if (signature_ != nullptr) signature_->SetText(user->Mood);
+  signature_->SetText(user->Mood);
   city_info_.SelectProvinceCity(user->Province, user->City);
-  stored_province_ = province_ != nullptr ? province_->GetText() : L"";
-  stored_city_ = city_ != nullptr ? city_->GetText() : L"";
+  stored_province_ = province_->GetText();
+  stored_city_ = city_->GetText();
 }
 
 void CUserInfoDialog::RebuildRows() {
@@ -244,13 +252,11 @@ void CUserInfoDialog::RebuildRows() {
         {L"role_occupation", &role.JobName},     {L"role_level", &role.CharacterLevel}};
     for (const auto& [name, text] : texts)
       if (CControlUI* label = Sub(row.root, name)) label->SetText(*text);
-    if (row.privacy != nullptr) {
-      int item = role.Privacy.starts_with(L"1") ? 0 : role.Privacy.starts_with(L"2") ? 1 : -1;
-      row.privacy->SelectItem(item);
-    }
+    int item = role.Privacy.starts_with(L"1") ? 0 : role.Privacy.starts_with(L"2") ? 1 : -1;
+    row.privacy->SelectItem(item);
     row.changed = false;
   }
-  if (no_role_tip_ != nullptr) no_role_tip_->SetVisible(roles_.empty());
+  no_role_tip_->SetVisible(roles_.empty());
   first_row_ = 0;
   ShowRowsInView();
 
@@ -259,8 +265,7 @@ void CUserInfoDialog::RebuildRows() {
     if (user != nullptr && rows_[i].id == user->DisplayRoleId) display = static_cast<int>(i);
   if (display < 0 && !roles_.empty() && !rows_.empty()) display = 0;
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].option != nullptr)
-      rows_[i].option->Selected(static_cast<int>(i) == display, false);
+    rows_[i].option->Selected(static_cast<int>(i) == display, false);
   SetRoleLabel(display >= 0 ? roles_[display].CharacterName : L"");
   stored_display_row_ = display;
   // The display role is in view, at the bottom when it lies further down.
@@ -268,9 +273,7 @@ void CUserInfoDialog::RebuildRows() {
 }
 
 void CUserInfoDialog::SetRoleLabel(const std::wstring& name) {
-  if (role_label_ == nullptr) return;
   role_label_->SetText(name.empty() || SelectedRow() < 0 ? kNoRole : name.c_str());
-  if (role_append_ == nullptr) return;
   RECT label = role_label_->GetPos();
   RECT pos = role_append_->GetPos();
   int width = role_label_->GetTextWidth();
@@ -283,27 +286,24 @@ void CUserInfoDialog::SetRoleLabel(const std::wstring& name) {
 
 int CUserInfoDialog::SelectedRow() const {
   for (size_t i = 0; i < rows_.size() && i < roles_.size(); ++i)
-    if (rows_[i].option != nullptr && rows_[i].option->IsSelected()) return static_cast<int>(i);
+    if (rows_[i].option->IsSelected()) return static_cast<int>(i);
   return -1;
 }
 
 void CUserInfoDialog::SetModified(bool modified) {
   modified_ = modified;
-  if (set_button_ != nullptr) set_button_->SetEnabled(modified);
+  set_button_->SetEnabled(modified);
 }
 
 void CUserInfoDialog::ClearRowFlags() {
   for (RoleRow& row : rows_) row.changed = false;
 }
 
-bool CUserInfoDialog::ErrorVisible() const { return error_ != nullptr && error_->IsVisible(); }
+bool CUserInfoDialog::ErrorVisible() const { return error_->IsVisible(); }
 
-void CUserInfoDialog::HideError() {
-  if (error_ != nullptr) error_->SetVisible(false);
-}
+void CUserInfoDialog::HideError() { error_->SetVisible(false); }
 
 void CUserInfoDialog::ShowError(const std::wstring& text) {
-  if (error_ == nullptr) return;
   error_->SetText(text);
   error_->SetVisible(true);
   error_->Invalidate();
@@ -312,7 +312,7 @@ void CUserInfoDialog::ShowError(const std::wstring& text) {
 void CUserInfoDialog::HideDialog() { uilib::ShowWindow(GetHWND(), SW_HIDE); }
 
 std::wstring CUserInfoDialog::NicknameError() const {
-  const std::wstring text = nickname_ != nullptr ? nickname_->GetText() : L"";
+  const std::wstring text = nickname_->GetText();
   // Counted in the ANSI code page: two bytes per Chinese character.
   std::string bytes = brx::util::WideToAnsi(text);
   if (bytes.size() > 259) bytes.resize(259);
@@ -345,10 +345,10 @@ void CUserInfoDialog::Save() {
     ShowError(nickname_error);
     return;
   }
-  const std::wstring nickname = nickname_ != nullptr ? nickname_->GetText() : L"";
-  const std::wstring province = province_ != nullptr ? province_->GetText() : L"";
-  const std::wstring city = city_ != nullptr ? city_->GetText() : L"";
-  const std::wstring mood = signature_ != nullptr ? signature_->GetText() : L"";
+  const std::wstring nickname = nickname_->GetText();
+  const std::wstring province = province_->GetText();
+  const std::wstring city = city_->GetText();
+  const std::wstring mood = signature_->GetText();
   const int selected = SelectedRow();
   bool changed = nickname != stored_nickname_ || province != stored_province_ ||
                  city != stored_city_ || mood != stored_mood_ ||
@@ -358,8 +358,7 @@ void CUserInfoDialog::Save() {
         {L"NickName", nickname}, {L"Province", province}, {L"City", city}, {L"Mood", mood}};
     if (selected >= 0) {
       fields[L"DisplayRoleId"] = rows_[selected].id;
-      fields[L"DisplayRoleName"] =
-          rows_[selected].name != nullptr ? rows_[selected].name->GetText() : L"";
+      fields[L"DisplayRoleName"] = rows_[selected].name->GetText();
     }
     stored_province_ = province;
     stored_city_ = city;
@@ -374,7 +373,7 @@ void CUserInfoDialog::Save() {
     any_row_changed = any_row_changed || row.changed;
     Json::Value item(Json::objectValue);
     item["ID"] = brx::util::WideToUtf8(row.id);
-    int privacy = row.privacy != nullptr ? row.privacy->GetCurSel() : -1;
+    int privacy = row.privacy->GetCurSel();
     if (privacy == 0) item["Privacy"] = "1";
     if (privacy == 1) item["Privacy"] = "2";
     list.append(item);
@@ -410,7 +409,7 @@ void CUserInfoDialog::Notify(TNotifyUI& msg) {
     } else if (name == L"ok_button") {
       close_after_save_ = true;
       Save();
-      if (nickname_ != nullptr && nickname_->GetText() == stored_nickname_ && !ErrorVisible()) {
+      if (nickname_->GetText() == stored_nickname_ && !ErrorVisible()) {
         HideError();
         HideDialog();
       }
@@ -440,10 +439,10 @@ void CUserInfoDialog::Notify(TNotifyUI& msg) {
   }
 
   for (RoleRow& row : rows_) {
-    if (msg.sType == L"selectchanged" && row.option != nullptr) {
+    if (msg.sType == L"selectchanged") {
       if (sender == row.option) {
         for (RoleRow& other : rows_)
-          if (&other != &row && other.option != nullptr) other.option->Selected(false, false);
+          if (&other != &row) other.option->Selected(false, false);
         if (row.option->IsSelected()) {
           size_t index = static_cast<size_t>(&row - rows_.data());
           SetRoleLabel(index < roles_.size() ? roles_[index].CharacterName : L"");
@@ -529,7 +528,7 @@ void CUserInfoDialog::OnHeadPictureRefresh(const EventParameter* event) {
 
 int CUserInfoDialog::RolesInView() const {
   const int count = static_cast<int>(std::min(roles_.size(), rows_.size()));
-  if (role_list_ == nullptr || rows_.empty()) return count;
+  if (rows_.empty()) return count;
   const int row_height = rows_[0].root->GetFixedHeight();
   const int list_height = role_list_->GetPos().Height();
   // Before the first layout every row counts as in view.
@@ -546,7 +545,6 @@ void CUserInfoDialog::ScrollRoles(int rows) {
 }
 
 bool CUserInfoDialog::ScrollRolesByMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (role_list_ == nullptr) return false;
   if (msg == WM_MOUSEWHEEL) {
     POINT pt{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
     uilib::ScreenToClient(GetHWND(), &pt);
@@ -596,7 +594,7 @@ bool CUserInfoDialog::ScrollRolesByMouse(UINT msg, WPARAM wparam, LPARAM lparam)
 
 bool CUserInfoDialog::ScrollRolesByKey(UINT vk) {
   // A field with the focus keeps its keys.
-  if (role_list_ == nullptr || paint_manager_.GetFocus() != nullptr) return false;
+  if (paint_manager_.GetFocus() != nullptr) return false;
   const int count = static_cast<int>(std::min(roles_.size(), rows_.size()));
   switch (vk) {
     case VK_UP:
@@ -627,7 +625,7 @@ void CUserInfoDialog::ShowRowsInView() {
   const int in_view = RolesInView();
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
     rows_[i].root->SetVisible(i < count && i >= first_row_ && i < first_row_ + in_view);
-  if (scroll_mark_ == nullptr || role_list_ == nullptr) return;
+  if (scroll_mark_ == nullptr) return;
   // A thin mark at the list's right edge: its length is the share of the
   // rows in view, its place the share above them.
   const RECT list = role_list_->GetPos();

@@ -90,6 +90,7 @@ class CUserInfoDialog : public OBUIWindow {
   void InitControls() override;
 
  private:
+  // One row of the role list; a row is only made with all its parts.
   struct RoleRow {
     std::wstring id;
     uilib::CControlUI* root = nullptr;
@@ -107,6 +108,8 @@ class CUserInfoDialog : public OBUIWindow {
   void OnHeadPictureRefresh(const EventParameter* event);
 
   void FillFromUser();
+  // Makes the role list's rows from the row layout, each hidden.
+  void BuildRows();
   void RebuildRows();
   // Shows the rows in view, hides the others, and places the scroll mark.
   void ShowRowsInView();
@@ -128,6 +131,8 @@ class CUserInfoDialog : public OBUIWindow {
   EventChain* events_;
   std::wstring skin_folder_;
 
+  // Bound when the window is made (see Require); never null after that,
+  // but for scroll_mark_, which a skin may leave out.
   uilib::CControlUI* set_button_ = nullptr;
   uilib::CRichEditUI* nickname_ = nullptr;
   uilib::CRichEditUI* signature_ = nullptr;

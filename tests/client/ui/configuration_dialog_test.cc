@@ -62,7 +62,8 @@ class ConfigurationDialogTest : public ::testing::Test {
       fired.push_back(L"35:" + e->game_id + L":" + std::to_wstring(e->origin_kind) + L"," +
                       std::to_wstring(e->origin_handle));
     });
-    owner = std::make_unique<TestWindow>(DefaultSkin() + L"/about_dialog.xml", false, &context);
+    owner = std::make_unique<TestWindow>(DefaultSkin() + L"/about_dialog.xml",
+                                         Transparency::kOpaque, &context);
     ASSERT_NE(owner->CreateDefault(), 0u);
   }
   // (Again) with the walk limits of the moment.
@@ -206,7 +207,7 @@ class ConfigurationDialogTest : public ::testing::Test {
 TEST_F(ConfigurationDialogTest, LoadsCancelsAndSavesEveryTab) {
   // No value in either hive: not checked. Then the user's hive wins over
   // the machine's.
-  dialog->Show(1);
+  dialog->Show(SettingsTab::kNormal);
   EXPECT_FALSE(Checked(L"checkLaunchingWithGame"));
   dialog->Close();
   brx::util::WriteRegistryDword(
@@ -222,7 +223,7 @@ TEST_F(ConfigurationDialogTest, LoadsCancelsAndSavesEveryTab) {
   sys.SetConfigValue(config_keys::kQuotaEnable, L"0");
   store->games().SetTimeShotInterval(L"other", 0);
 
-  dialog->Show(1);
+  dialog->Show(SettingsTab::kNormal);
   EXPECT_FALSE(IsWindowEnabled(owner->GetHWND()));
   EXPECT_TRUE(IsWindowVisible(dialog->GetHWND()));
   EXPECT_TRUE(Checked(L"checkLaunchingWithGame"));
@@ -231,18 +232,18 @@ TEST_F(ConfigurationDialogTest, LoadsCancelsAndSavesEveryTab) {
   Snapshot("settings_normal.png");
 
   // The security page, then Escape: the owner is usable again, and the
-  // next Show(3) lands on the folder tab of the first page, not on a blank
+  // next showing of the folder tab lands on the first page, not on a blank
   // second page.
   ASSERT_TRUE(Click(L"Container2Btn1"));
-  EXPECT_EQ(dialog->current_page(), 2u);
+  EXPECT_EQ(dialog->current_page(), CConfigurationDialog::Page::kSecond);
   EXPECT_TRUE(C(L"pwdsecSetContainer")->IsVisible());
   EXPECT_EQ(C(L"textAutoLoginMessage")->GetText(), L"您没有设置自动登录");
   Snapshot("settings_security.png");
   driver::PressKey(dialog->GetHWND(), VK_ESCAPE);
   EXPECT_TRUE(IsWindowEnabled(owner->GetHWND()));
   EXPECT_FALSE(IsWindowVisible(dialog->GetHWND()));
-  dialog->Show(3);
-  EXPECT_EQ(dialog->current_page(), 1u);
+  dialog->Show(SettingsTab::kFolder);
+  EXPECT_EQ(dialog->current_page(), CConfigurationDialog::Page::kFirst);
   EXPECT_TRUE(C(L"Container1")->IsVisible());
   EXPECT_TRUE(C(L"folderSetContainer")->IsVisible());
   EXPECT_TRUE(Checked(L"saveTomyDocument"));
@@ -264,7 +265,7 @@ TEST_F(ConfigurationDialogTest, LoadsCancelsAndSavesEveryTab) {
   ASSERT_TRUE(Click(L"CancelBtn"));
   EXPECT_TRUE(IsWindowEnabled(owner->GetHWND()));
   EXPECT_EQ(Sys(config_keys::kOneShotSound), L"1");
-  dialog->Show(1);
+  dialog->Show(SettingsTab::kNormal);
   ASSERT_TRUE(Click(L"soundsetBtn"));
   EXPECT_FALSE(Checked(L"muteSound"));
   EXPECT_TRUE(Checked(L"OTShot"));
@@ -331,16 +332,16 @@ TEST_F(ConfigurationDialogTest, LoadsCancelsAndSavesEveryTab) {
 // The two page tabs at the top read "常规设置" and "安全设置" on either
 // page, and clicking where the user sees them goes back and forth.
 TEST_F(ConfigurationDialogTest, ThePageTabsTakeTheUserToEitherPageAndBack) {
-  dialog->Show(1);
+  dialog->Show(SettingsTab::kNormal);
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(ClickWhatReads(L"安全设置"));
-    EXPECT_EQ(dialog->current_page(), 2u);
+    EXPECT_EQ(dialog->current_page(), CConfigurationDialog::Page::kSecond);
     EXPECT_TRUE(C(L"pwdsecSetContainer")->IsVisible());
     EXPECT_FALSE(C(L"regularSetContainer")->IsVisible());
     if (round == 0) Snapshot("settings_security_page.png");
     ASSERT_TRUE(ClickWhatReads(L"常规设置"));
-    EXPECT_EQ(dialog->current_page(), 1u);
-    EXPECT_EQ(dialog->current_tab(), static_cast<uint32_t>(CConfigurationDialog::kNormal));
+    EXPECT_EQ(dialog->current_page(), CConfigurationDialog::Page::kFirst);
+    EXPECT_EQ(dialog->current_tab(), SettingsTab::kNormal);
     EXPECT_TRUE(C(L"regularSetContainer")->IsVisible());
     EXPECT_FALSE(C(L"pwdsecSetContainer")->IsVisible());
     if (round == 0) Snapshot("settings_normal_page.png");
@@ -352,7 +353,7 @@ TEST_F(ConfigurationDialogTest, BrowsingPutsTheChosenFolderInTheFieldAndACancelK
   const std::wstring stored = brx::util::Utf8ToWide(dir.Sub("old shots"));
   sys.SetStoreType(L"custom");
   sys.SetStorePath(stored);
-  dialog->Show(3);
+  dialog->Show(SettingsTab::kFolder);
   const std::wstring loaded = C(L"navigateEdit")->GetText();
   ASSERT_FALSE(loaded.empty());
   ASSERT_TRUE(C(L"navigateFolder")->IsEnabled());
@@ -385,7 +386,7 @@ TEST_F(ConfigurationDialogTest, BrowsingPutsTheChosenFolderInTheFieldAndACancelK
   EXPECT_EQ(sys.GetStorePath().rfind(chosen, 0), 0u) << "the chosen folder, as the store keeps it";
 
   // A default folder: the browse button cannot be used.
-  dialog->Show(3);
+  dialog->Show(SettingsTab::kFolder);
   ASSERT_TRUE(Click(L"saveToDefaultFolder"));
   EXPECT_FALSE(C(L"navigateFolder")->IsEnabled());
   Click(L"navigateFolder");
@@ -416,7 +417,7 @@ TEST_F(ConfigurationDialogTest, TheQuotaCheckMeasuresTheScreenshotFolderOffTheGu
   ASSERT_TRUE(WaitForWalks());
   EXPECT_EQ(quota_warnings, std::vector<int>{500});
   EXPECT_TRUE(IsWindowVisible(dialog->GetHWND()));
-  EXPECT_EQ(dialog->current_tab(), static_cast<uint32_t>(CConfigurationDialog::kFolder));
+  EXPECT_EQ(dialog->current_tab(), SettingsTab::kFolder);
   dialog->Close();
 
   // A custom folder holding exactly the quota is not over it; one byte
@@ -452,7 +453,7 @@ TEST_F(ConfigurationDialogTest, TheQuotaCheckMeasuresTheScreenshotFolderOffTheGu
 // were; a typed folder is held to the same rules on OK.
 TEST_F(ConfigurationDialogTest, AChosenFolderIsMadePlainAndFoldersTheProgramMayNotUseAreRefused) {
   SystemConfig& sys = store->system();
-  dialog->Show(3);
+  dialog->Show(SettingsTab::kFolder);
   ASSERT_TRUE(Click(L"saveToMySet"));
   ASSERT_TRUE(Click(L"SetBtn"));  // nothing typed: the stored type stays
   EXPECT_EQ(sys.GetStoreType(), L"default");
@@ -491,7 +492,7 @@ TEST_F(ConfigurationDialogTest, AChosenFolderIsMadePlainAndFoldersTheProgramMayN
   // A store the quota check could not measure in time.
   walk_entries = 5;
   ASSERT_NO_FATAL_FAILURE(MakeDialog());
-  dialog->Show(3);
+  dialog->Show(SettingsTab::kFolder);
   const std::string crowded = dir.Sub("crowded/OBSnapshot");
   std::filesystem::create_directories(crowded);
   for (int i = 0; i < 10; ++i) WriteFile(crowded + "/" + std::to_string(i) + ".jpg", "x");
@@ -539,8 +540,10 @@ class RecordingMenuHost : public ContextMenuHost {
   void ChangeUser() override { calls.push_back(L"change"); }
   void ShowAbout() override { calls.push_back(L"about"); }
   void OpenCommunitySite() override { calls.push_back(L"community"); }
-  void AskYesNo(int kind, const std::wstring& first, const std::wstring& second) override {
-    calls.push_back(std::to_wstring(kind) + L":" + first + L"|" + second);
+  void AskYesNo(YesNoQuestion question, const std::wstring& first,
+                const std::wstring& second) override {
+    calls.push_back((question == YesNoQuestion::kSwitchUser ? L"switch:" : L"exit:") + first +
+                    L"|" + second);
   }
   HWND main = 0;
   bool signed_out = true;
@@ -570,7 +573,7 @@ TEST_F(ConfigurationDialogTest, ContextMenuAndConfirmDialogKeepTheOwnerUsable) {
   EXPECT_EQ(rc.bottom, main.bottom - 35);
   ASSERT_TRUE(driver::Click(pm, L"changeUserBtn"));
   EXPECT_FALSE(IsWindowVisible(menu.GetHWND()));
-  menu.RequestLogin(true);
+  menu.RequestLogin(LoginRequest::kAskFirst);
 
   host.signed_out = false;
   menu.SetSignedOut(false);
@@ -578,9 +581,9 @@ TEST_F(ConfigurationDialogTest, ContextMenuAndConfirmDialogKeepTheOwnerUsable) {
   ASSERT_TRUE(driver::Click(pm, L"exitBtn"));
   menu.ShowAt();
   ASSERT_TRUE(driver::Click(pm, L"changeUserBtn"));
-  EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"change", L"1:登录后继续刚才的操作!|",
-                                                   L"2:确定要退出翎岚吗？|",
-                                                   L"1:您确定要退出，更换其他帐号|登录吗？"}));
+  EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"change", L"switch:登录后继续刚才的操作!|",
+                                                   L"exit:确定要退出翎岚吗？|",
+                                                   L"switch:您确定要退出，更换其他帐号|登录吗？"}));
   menu.ShowAt();
   ASSERT_TRUE(driver::Click(pm, L"configureBtn"));
   EXPECT_TRUE(IsWindowVisible(menu.settings()->GetHWND()));

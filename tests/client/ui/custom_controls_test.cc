@@ -47,7 +47,8 @@ class CustomControlsTest : public ::testing::Test {
     context_.download = [this](const std::wstring& url, const std::wstring& file) {
       downloads_.emplace_back(url, file);
     };
-    window_ = std::make_unique<TestWindow>(FixtureLayout(L"controls.xml"), false, &context_);
+    window_ = std::make_unique<TestWindow>(FixtureLayout(L"controls.xml"), Transparency::kOpaque,
+                                           &context_);
     hwnd_ = window_->CreateDefault();
     ASSERT_NE(hwnd_, 0u);
   }

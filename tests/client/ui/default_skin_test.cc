@@ -29,7 +29,7 @@ TEST(DefaultSkinTest, EveryLayoutBuildsWithEveryNamedControl) {
 
   for (const Layout& layout : kDefaultSkinWindows) {
     SCOPED_TRACE(brx::util::WideToUtf8(layout.file));
-    TestWindow window(DefaultSkin() + L"/" + layout.file, true, &context);
+    TestWindow window(DefaultSkin() + L"/" + layout.file, Transparency::kColorKeyed, &context);
     HWND hwnd = window.CreateDefault();
     ASSERT_NE(hwnd, 0u);
     for (const wchar_t* name : layout.names)

@@ -34,6 +34,7 @@
 #include "tests/client/ui/fake_frame_services.h"
 #include "tests/client/ui/picture_test_host.h"
 #include "tests/client/ui/test_window.h"
+#include "tests/runtime/io/log_tap.h"
 #include "tests/support/test_support.h"
 #include "uilib/backend/headless/headless_backend.h"
 #include "uilib/testing/ui_test_driver.h"
@@ -323,7 +324,7 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
   CConfigurationDialog* settings = windows.settings();
   ASSERT_NE(nullptr, settings);
   EXPECT_TRUE(IsWindowVisible(settings->GetHWND()));
-  EXPECT_EQ(static_cast<uint32_t>(CConfigurationDialog::kNormal), settings->current_tab());
+  EXPECT_EQ(SettingsTab::kNormal, settings->current_tab());
   EXPECT_FALSE(IsWindowEnabled(main));
   Click(L"menubtn");  // the frame cannot be used meanwhile
   EXPECT_FALSE(IsWindowVisible(windows.menu()->GetHWND()));
@@ -340,7 +341,7 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
 
   // The shortcut keys button opens the second tab.
   Click(L"keybtn");
-  EXPECT_EQ(static_cast<uint32_t>(CConfigurationDialog::kAccel), settings->current_tab());
+  EXPECT_EQ(SettingsTab::kAccel, settings->current_tab());
   ASSERT_TRUE(driver::Click(spm, L"CancelBtn"));
   EXPECT_TRUE(IsWindowEnabled(main));
 
@@ -565,7 +566,7 @@ TEST_F(FrameLinksTest, HeadImageAndTheDelayedStorageCheck) {
   ASSERT_NE(nullptr, windows.quota());
   CConfigurationDialog* settings = windows.settings();
   EXPECT_TRUE(IsWindowVisible(settings->GetHWND()));
-  EXPECT_EQ(static_cast<uint32_t>(CConfigurationDialog::kFolder), settings->current_tab());
+  EXPECT_EQ(SettingsTab::kFolder, settings->current_tab());
   EXPECT_TRUE(IsWindowVisible(windows.quota()->GetHWND()));
   EXPECT_EQ(settings->GetHWND(), GetWindowOwner(windows.quota()->GetHWND()));
   EXPECT_FALSE(IsWindowEnabled(settings->GetHWND()));
@@ -607,7 +608,7 @@ TEST_F(FrameLinksTest, TheWindowManagersCloseIsEachWindowsOwnAndEndsNothing) {
   };
 
   // Settings: a change, then the close, saves nothing and frees the frame.
-  windows.ShowSettings(1);
+  windows.ShowSettings(SettingsTab::kNormal);
   CConfigurationDialog* settings = windows.settings();
   ASSERT_TRUE(driver::Click(settings->paint_manager(), L"soundsetBtn"));
   ASSERT_TRUE(driver::Click(settings->paint_manager(), L"muteSound"));
@@ -617,7 +618,7 @@ TEST_F(FrameLinksTest, TheWindowManagersCloseIsEachWindowsOwnAndEndsNothing) {
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_TRUE(fired.empty()) << "closed as Cancel: nothing saved";
   // While it is up, the disabled frame takes no close.
-  windows.ShowSettings(1);
+  windows.ShowSettings(SettingsTab::kNormal);
   driver::CloseFromWindowManager(main);
   EXPECT_TRUE(shown(main));
   driver::CloseFromWindowManager(settings->GetHWND());
@@ -634,7 +635,7 @@ TEST_F(FrameLinksTest, TheWindowManagersCloseIsEachWindowsOwnAndEndsNothing) {
   EXPECT_TRUE(shown(windows.about()->GetHWND()));
   EXPECT_FALSE(IsWindowEnabled(main));
   ASSERT_TRUE(driver::Click(windows.about()->paint_manager(), L"closebtn"));
-  windows.AskYesNo(2, L"确定要退出翎岚吗？", L"");
+  windows.AskYesNo(YesNoQuestion::kExit, L"确定要退出翎岚吗？", L"");
   driver::CloseFromWindowManager(windows.yes_no()->GetHWND());
   EXPECT_TRUE(shown(windows.yes_no()->GetHWND()));
   ASSERT_TRUE(driver::Click(windows.yes_no()->paint_manager(), L"denybtn"));
@@ -793,11 +794,11 @@ TEST_F(FrameLinksTest, GuestOpenersAndClosingWithEverythingOpen) {
   driver::ClickAt(windows.album()->GetHWND(), Centre(windows.album()->ItemRect(0)));
   driver::ClickAt(windows.album()->GetHWND(),
                   Centre(PictureWindow::ButtonRect(PictureWindow::kDelete)));
-  windows.ShowSettings(1);
+  windows.ShowSettings(SettingsTab::kNormal);
   windows.ShowFeedback();
   windows.ShowWarning(L"提示", L"文字");
   windows.ShowAbout();
-  windows.AskYesNo(2, L"确定要退出翎岚吗？", L"");
+  windows.AskYesNo(YesNoQuestion::kExit, L"确定要退出翎岚吗？", L"");
   windows.ShowUserInfo();
   EXPECT_FALSE(IsWindowEnabled(frame->GetHWND()));
   EXPECT_FALSE(IsWindowEnabled(windows.album()->GetHWND()));
@@ -813,9 +814,9 @@ TEST_F(FrameLinksTest, EveryWindowKeysOutTheTransparentColour) {
   FrameWindows& w = frame->windows();
   w.ShowFeedback();
   w.ShowWarning(L"提示", L"x");
-  w.ShowSettings(1);
+  w.ShowSettings(SettingsTab::kNormal);
   w.ShowAbout();
-  w.AskYesNo(1, L"a", L"");
+  w.AskYesNo(YesNoQuestion::kSwitchUser, L"a", L"");
   CConfirmDialog confirm(&context);
   ASSERT_NE(0u, confirm.CreateDialogWindow(*frame));
   std::vector<std::pair<const char*, HWND>> windows = {
@@ -833,6 +834,40 @@ TEST_F(FrameLinksTest, EveryWindowKeysOutTheTransparentColour) {
     EXPECT_NE(0u, flags & LWA_COLORKEY) << name;
     EXPECT_EQ(OBUIWindow::kColorKey, key) << name;
   }
+}
+
+// A skin lacking a control that a window's code works with makes no window
+// (rather than one that fails later, one look-up at a time), and the log
+// names the control.
+TEST_F(FrameLinksTest, AWindowWhoseSkinLacksARequiredControlIsNotMadeAndTheLogSaysWhich) {
+  namespace fs = std::filesystem;
+  const fs::path skin = dir.Sub("lacking_skin");
+  fs::copy(brx::util::WideToUtf8(DefaultSkin()), skin, fs::copy_options::recursive);
+  const std::pair<const char*, std::string> renamed[] = {{"obskin.xml", "commitbtn"},
+                                                         {"OBUserInfoDialog.xml", "city_combo"},
+                                                         {"configuration_dialog.xml", "TimeShot"}};
+  for (const auto& [file, name] : renamed) {
+    std::string layout = ReadFile((skin / file).string());
+    const size_t at = layout.find("name=\"" + name + "\"");
+    ASSERT_NE(at, std::string::npos) << name;
+    layout.insert(at + 6, "gone_");
+    WriteFile((skin / file).string(), layout);
+  }
+  ControlContext lacking = context;
+  lacking.skin_folder = brx::util::Utf8ToWide(skin.string());
+  LogTap log;
+
+  COBFrameWnd main(&services, &lacking, nullptr);
+  EXPECT_EQ(0u, main.Create(0, L"Ombrix", 0x00CF0000, 0, 0, 0, 300, 650));
+  CUserInfoDialog profile(&frame->windows(), &services.events, &lacking);
+  EXPECT_EQ(0u, profile.CreateDialogWindow(frame->GetHWND()));
+  ConfigurationDialogHost host;
+  host.config = store.get();
+  host.controls = &lacking;
+  CConfigurationDialog settings(host);
+  EXPECT_EQ(0u, settings.CreateDialogWindow(frame->GetHWND()));
+  for (const auto& [file, name] : renamed)
+    EXPECT_TRUE(log.Has("lacks the required control " + name)) << file;
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ TEST(FrameWnd, EventsAndPageCallbacks) {
   EXPECT_TRUE(pm.FindControl(L"BottomContainer")->IsOwnVisible());
   EXPECT_EQ(height, pm.FindControl(L"IEContainer")->GetFixedHeight());
   uilib::ShowWindow(*f.frame, uilib::SW_HIDE);
-  f.frame->ShowRemind(L"3");
+  f.frame->ShowRemind(Remind::kPrivateMessages);
   EXPECT_TRUE(uilib::IsWindowVisible(*f.frame));
   EXPECT_EQ(L"3", page.CallsOf("RemindShow").back().args[0]);
 
@@ -352,7 +352,7 @@ TEST(FrameWnd, TheSiteAndForeignPagesGetNothingOfTheUser) {
   f.services.events.FireEvent(&login);
   payload::SEVENT_RESPONSE_GetDataPrompt prompt(kFrame, L"{\"n\":2}");
   f.services.events.FireEvent(&prompt);
-  f.frame->ShowRemind(L"3");
+  f.frame->ShowRemind(Remind::kPrivateMessages);
   EXPECT_EQ(calls, page.page_calls.size()) << page.page_calls.back().name;
   EXPECT_FALSE(page.refused_calls.empty());
   EXPECT_EQ(log, f.services.log.size());
@@ -393,7 +393,7 @@ TEST(FrameWnd, ThePageIsMadeWhenTheWindowIsFirstShown) {
   EXPECT_EQ(0, f.browsers_made);
   payload::SEVENT_RESPONSE_UserLogin login(kFrame, L"{\"login\":1}", true, L"demo", false);
   f.services.events.FireEvent(&login);
-  f.frame->ShowRemind(L"1");
+  f.frame->ShowRemind(Remind::kDiaries);
   EXPECT_EQ(0, f.browsers_made);
   EXPECT_EQ(nullptr, f.frame->browser());
 
@@ -427,14 +427,14 @@ TEST(FrameWnd, RemindersLayoutsAndTheEditor) {
   // and the login window has handed over.
   uilib::ShowWindow(*f.frame, uilib::SW_HIDE);
   uilib::HeadlessBackend::Current()->SetOtherProgramFullScreenForTesting(true);
-  f.frame->ShowRemind(L"4");
+  f.frame->ShowRemind(Remind::kNewFans);
   EXPECT_FALSE(uilib::IsWindowVisible(*f.frame));
   uilib::HeadlessBackend::Current()->SetOtherProgramFullScreenForTesting(false);
   f.services.login_finished = false;
-  f.frame->ShowRemind(L"4");
+  f.frame->ShowRemind(Remind::kNewFans);
   EXPECT_FALSE(uilib::IsWindowVisible(*f.frame));
   f.services.login_finished = true;
-  f.frame->ShowRemind(L"4");
+  f.frame->ShowRemind(Remind::kNewFans);
   EXPECT_TRUE(uilib::IsWindowVisible(*f.frame));
   EXPECT_EQ(3u, page.CallsOf("RemindShow").size());
 

@@ -77,7 +77,8 @@ class LoginWindowTest : public ::testing::Test {
     UseHeadlessBackend();
     config_ = std::make_unique<SystemConfig>(brx::util::Utf8ToWide(temp_.path()));
     config_->Load();
-    frame_window_ = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), true, nullptr);
+    frame_window_ = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"),
+                                                 Transparency::kColorKeyed, nullptr);
     ASSERT_NE(frame_window_->CreateDefault(), 0u);
     frame_.hwnd = *frame_window_;
   }

@@ -25,7 +25,7 @@ class OBUIWindowTest : public ::testing::Test {
 };
 
 TEST_F(OBUIWindowTest, CaptionBandDragsOnlyOverNonButtons) {
-  TestWindow window(FixtureLayout(L"caption.xml"), true, nullptr);
+  TestWindow window(FixtureLayout(L"caption.xml"), Transparency::kColorKeyed, nullptr);
   HWND hwnd = window.CreateDefault();
   ASSERT_NE(hwnd, 0u);
 
@@ -51,7 +51,7 @@ TEST_F(OBUIWindowTest, CaptionBandDragsOnlyOverNonButtons) {
 }
 
 TEST_F(OBUIWindowTest, CreationAppliesFrameColourKeyAndLayoutSize) {
-  TestWindow sized(FixtureLayout(L"caption.xml"), true, nullptr);
+  TestWindow sized(FixtureLayout(L"caption.xml"), Transparency::kColorKeyed, nullptr);
   HWND hwnd = sized.CreateDefault();
   ASSERT_NE(hwnd, 0u);
   EXPECT_EQ(sized.init_calls, 1);
@@ -73,7 +73,7 @@ TEST_F(OBUIWindowTest, CreationAppliesFrameColourKeyAndLayoutSize) {
 
   // No initial size in the layout: the size given to Create stays; no
   // colour key when the window does not ask for one, but still layered.
-  TestWindow unsized(FixtureLayout(L"nosize.xml"), false, nullptr);
+  TestWindow unsized(FixtureLayout(L"nosize.xml"), Transparency::kOpaque, nullptr);
   HWND plain = unsized.CreateDefault();
   ASSERT_NE(plain, 0u);
   GetWindowRect(plain, &rc);
@@ -89,7 +89,7 @@ TEST_F(OBUIWindowTest, CreationAppliesFrameColourKeyAndLayoutSize) {
   TestWindow inline_layout(
       L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Window size=\"5,5\"><Container "
       L"name=\"ContainerNormal\"/></Window>",
-      true, nullptr);
+      Transparency::kColorKeyed, nullptr);
   HWND tiny = inline_layout.CreateDefault();
   ASSERT_NE(tiny, 0u);
   GetWindowRect(tiny, &rc);
@@ -98,7 +98,7 @@ TEST_F(OBUIWindowTest, CreationAppliesFrameColourKeyAndLayoutSize) {
 }
 
 TEST_F(OBUIWindowTest, RoundTopCornersFollowTheSizeButNotMinimising) {
-  TestWindow window(FixtureLayout(L"caption.xml"), true, nullptr);
+  TestWindow window(FixtureLayout(L"caption.xml"), Transparency::kColorKeyed, nullptr);
   HWND hwnd = window.CreateDefault();
   ASSERT_NE(hwnd, 0u);
   auto region = GetWindowRgn(hwnd);
@@ -157,8 +157,8 @@ TEST_F(OBUIWindowTest, EveryWindowObjectHasExactlyOneOwner) {
   // The owner deletes the object while its window exists: the window goes
   // with it and nothing deletes the object again.
   bool destroyed = false;
-  auto owned =
-      std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), true, nullptr, &destroyed);
+  auto owned = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), Transparency::kColorKeyed,
+                                            nullptr, &destroyed);
   HWND hwnd = owned->CreateDefault();
   ASSERT_NE(hwnd, 0u);
   owned.reset();
@@ -167,7 +167,8 @@ TEST_F(OBUIWindowTest, EveryWindowObjectHasExactlyOneOwner) {
 
   // The window is destroyed first: the object stays for its owner.
   destroyed = false;
-  owned = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), true, nullptr, &destroyed);
+  owned = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), Transparency::kColorKeyed,
+                                       nullptr, &destroyed);
   hwnd = owned->CreateDefault();
   ASSERT_NE(hwnd, 0u);
   DestroyWindow(hwnd);
@@ -179,7 +180,8 @@ TEST_F(OBUIWindowTest, EveryWindowObjectHasExactlyOneOwner) {
 
   // A window nobody owns deletes itself after its last message.
   destroyed = false;
-  auto* orphan = new TestWindow(FixtureLayout(L"nosize.xml"), true, nullptr, &destroyed);
+  auto* orphan =
+      new TestWindow(FixtureLayout(L"nosize.xml"), Transparency::kColorKeyed, nullptr, &destroyed);
   orphan->DeleteOnFinalMessage();
   hwnd = orphan->CreateDefault();
   ASSERT_NE(hwnd, 0u);
@@ -189,7 +191,8 @@ TEST_F(OBUIWindowTest, EveryWindowObjectHasExactlyOneOwner) {
 
   // ... and goes at once when its creation fails.
   destroyed = false;
-  orphan = new TestWindow(FixtureLayout(L"broken.xml"), true, nullptr, &destroyed);
+  orphan =
+      new TestWindow(FixtureLayout(L"broken.xml"), Transparency::kColorKeyed, nullptr, &destroyed);
   orphan->DeleteOnFinalMessage();
   EXPECT_EQ(orphan->CreateDefault(), 0u);
   EXPECT_TRUE(destroyed);

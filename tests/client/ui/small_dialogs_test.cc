@@ -31,7 +31,8 @@ class SmallDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseHeadlessBackend();
-    owner_ = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), true, nullptr);
+    owner_ = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), Transparency::kColorKeyed,
+                                          nullptr);
     ASSERT_NE(owner_->CreateDefault(), 0u);
     ::uilib::ShowWindow(*owner_, SW_SHOW);
   }
@@ -201,7 +202,7 @@ TEST_F(SmallDialogsTest, QuotaAndYesNoButtonsReachTheirOwners) {
   CControlUI* single = yesno.paint_manager().FindControl(L"single_line_container");
   CControlUI* twice = yesno.paint_manager().FindControl(L"double_line_container");
   ASSERT_TRUE(single && twice);
-  yesno.Show(CYesNoDialog::kSwitchUser, L"one line");
+  yesno.Show(YesNoQuestion::kSwitchUser, L"one line");
   ExpectModal(hwnd, true);
   EXPECT_TRUE(single->IsVisible());
   EXPECT_FALSE(twice->IsVisible());
@@ -214,7 +215,7 @@ TEST_F(SmallDialogsTest, QuotaAndYesNoButtonsReachTheirOwners) {
   EXPECT_EQ(frame.calls, (std::vector<std::string>{"default", "signout"}));
 
   frame.calls.clear();
-  yesno.Show(CYesNoDialog::kExit, L"first", L"second");
+  yesno.Show(YesNoQuestion::kExit, L"first", L"second");
   EXPECT_FALSE(single->IsVisible());
   EXPECT_TRUE(twice->IsVisible());
   EXPECT_EQ(TextOf(yesno, L"messagelabel1"), L"first");
@@ -222,7 +223,7 @@ TEST_F(SmallDialogsTest, QuotaAndYesNoButtonsReachTheirOwners) {
   ASSERT_TRUE(test_driver::Click(yesno.paint_manager(), L"denybtn"));
   ExpectModal(hwnd, false);
   EXPECT_FALSE(QuitPosted());
-  yesno.Show(CYesNoDialog::kExit, L"leave?");
+  yesno.Show(YesNoQuestion::kExit, L"leave?");
   ASSERT_TRUE(test_driver::Click(yesno.paint_manager(), L"confirmbtn"));
   EXPECT_TRUE(QuitPosted());
   EXPECT_TRUE(IsWindowVisible(hwnd)) << "leaving needs no closing first";

@@ -8,16 +8,16 @@
 
 namespace ombrix::test {
 
-TestWindow::TestWindow(const std::wstring& layout, bool color_key, const ControlContext* context,
-                       bool* destroyed)
-    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(context), color_key),
+TestWindow::TestWindow(const std::wstring& layout, Transparency transparency,
+                       const ControlContext* context, bool* destroyed)
+    : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(context), transparency),
       destroyed_(destroyed) {
   skin_source_ = layout;
 }
 
 TestWindow::TestWindow(const std::wstring& layout,
                        std::unique_ptr<uilib::IDialogBuilderCallback> callback, bool* destroyed)
-    : OBUIWindow(std::move(callback), true), destroyed_(destroyed) {
+    : OBUIWindow(std::move(callback), Transparency::kColorKeyed), destroyed_(destroyed) {
   skin_source_ = layout;
 }
 

@@ -10,11 +10,13 @@
 
 namespace ombrix::test {
 
+using Transparency = OBUIWindow::Transparency;
+
 // A skinned window for tests: any layout, every notification recorded as
 // "type:sender name" and offered to `on_notify`.
 class TestWindow : public OBUIWindow {
  public:
-  TestWindow(const std::wstring& layout, bool color_key, const ControlContext* context,
+  TestWindow(const std::wstring& layout, Transparency transparency, const ControlContext* context,
              bool* destroyed = nullptr);
   // With a callback of the test's choosing.
   TestWindow(const std::wstring& layout, std::unique_ptr<uilib::IDialogBuilderCallback> callback,

@@ -47,7 +47,9 @@ class FakeTrayFrame : public ITrayFrame {
   SignInState GetSignInState() const override { return sign_in_state; }
   void StartDelayedCheck() override { calls.push_back(L"check"); }
   void ShowSettings() override { calls.push_back(L"settings"); }
-  void ShowRemind(const std::wstring& which) override { calls.push_back(L"remind" + which); }
+  void ShowRemind(Remind which) override {
+    calls.push_back(L"remind" + std::to_wstring(static_cast<int>(which)));
+  }
 
   HWND hwnd = 0;
   SignInState sign_in_state = SignInState::kNotYet;
@@ -62,10 +64,12 @@ class TrayWindowTest : public ::testing::Test {
     OBWndTray::RegisterMenus();
     config_ = std::make_unique<SystemConfig>(brx::util::Utf8ToWide(temp_.path()));
     config_->Load();
-    frame_window_ = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), true, nullptr);
+    frame_window_ = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"),
+                                                 Transparency::kColorKeyed, nullptr);
     ASSERT_NE(frame_window_->CreateDefault(), 0u);
     frame_.hwnd = *frame_window_;
-    target_ = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), true, nullptr);
+    target_ = std::make_unique<TestWindow>(FixtureLayout(L"nosize.xml"), Transparency::kColorKeyed,
+                                           nullptr);
     ASSERT_NE(target_->CreateDefault(), 0u);
 
     OBWndTray::Links links;

@@ -51,7 +51,7 @@ TEST(DefaultSkinDisplayTest, EveryWindowMapsWithItsShape) {
   for (const Layout& layout : kDefaultSkinWindows) {
     std::wstring file = layout.file;
     SCOPED_TRACE(brx::util::WideToUtf8(file));
-    TestWindow window(context.skin_folder + L"/" + file, true, &context);
+    TestWindow window(context.skin_folder + L"/" + file, Transparency::kColorKeyed, &context);
     HWND hwnd = window.CreateDefault();
     ASSERT_NE(hwnd, 0u);
     for (const wchar_t* name : layout.names)

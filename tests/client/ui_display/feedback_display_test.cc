@@ -47,7 +47,7 @@ void Shoot(HWND hwnd, const std::string& name) {
 }
 
 TEST(FeedbackDisplayTest, TheThankYouNoteShowsInFrontOfTheMainWindow) {
-  TestWindow main_window(kMainWindow, false, nullptr);
+  TestWindow main_window(kMainWindow, Transparency::kOpaque, nullptr);
   ASSERT_NE(main_window.Create(0, L"main", WS_POPUP, 0, 100, 80, 600, 500), 0u);
   ShowWindow(main_window, SW_SHOWNORMAL);
   ASSERT_TRUE(ToolkitUntil([&] { return gtk_testing::IsMapped(main_window); }));

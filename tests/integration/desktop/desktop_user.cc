@@ -53,7 +53,7 @@ Box ControlBox(const std::wstring& file, const wchar_t* name, const wchar_t* pag
   UseHeadlessBackend();
   ControlContext context;
   context.skin_folder = DefaultSkin();
-  TestWindow window(context.skin_folder + L"/" + file, false, &context);
+  TestWindow window(context.skin_folder + L"/" + file, Transparency::kOpaque, &context);
   if (window.CreateDefault() == 0) return Box{};
   if (page != nullptr) {
     uilib::CControlUI* shown = window.paint_manager().FindControlQuiet(page);

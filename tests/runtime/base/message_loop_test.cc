@@ -22,6 +22,7 @@ struct Probe {
   std::mutex mutex;
   std::vector<int> order;
   std::vector<uint32_t> thread_ids;
+  std::vector<uint32_t> ran_after;  // ms from post to run, in run order
   std::atomic<int> destroyed{0};
   std::atomic<int> runs{0};
 };
@@ -35,13 +36,13 @@ class ProbeTask : public Task {
   }
   ~ProbeTask() override { probe_->destroyed++; }
   void Run(MessageLoop*, int64_t) override {
-    ran_after_ = platform::GetTickCount() - posted_at_;
+    uint32_t ran_after = platform::GetTickCount() - posted_at_;
     std::lock_guard<std::mutex> lock(probe_->mutex);
     probe_->order.push_back(tag_);
     probe_->thread_ids.push_back(CurrentThreadId());
+    probe_->ran_after.push_back(ran_after);
     probe_->runs++;
   }
-  uint32_t ran_after_ = 0;
 
  private:
   Probe* probe_;
@@ -103,17 +104,13 @@ TEST(MessageLoopDeathTest, FirstTaskOfAProcessGetsIdOne) {
 TEST(MessageLoopTest, DelayedTaskRunsNoEarlierThanItsDelay) {
   Probe probe;
   MessageLoop loop("test.delay");
-  auto task = std::make_unique<ProbeTask>(&probe, 1, 300);
-  ProbeTask* raw = task.get();
-  raw->delete_after_run = false;  // keep it to read its timing
-  std::unique_ptr<ProbeTask> keep(raw);
-  loop.PostTask(std::move(task));
+  loop.PostTask(std::make_unique<ProbeTask>(&probe, 1, 300));
   loop.PostTask(std::make_unique<ProbeTask>(&probe, 2));
   ASSERT_TRUE(WaitUntil([&] { return probe.runs.load() == 2; }));
-  EXPECT_GE(raw->ran_after_, 300u);
   std::lock_guard<std::mutex> lock(probe.mutex);
   // The undelayed task posted later ran first.
   EXPECT_EQ(probe.order, (std::vector<int>{2, 1}));
+  EXPECT_GE(probe.ran_after[1], 300u);
 }
 
 TEST(MessageLoopTest, RunAtOnceRunsInThePostingThread) {
@@ -207,32 +204,6 @@ TEST(MessageLoopTest, CancelAllTasksDropsOnlyWhatIsPending) {
   loop.PostTask(std::make_unique<ProbeTask>(&probe, 99));
   ASSERT_TRUE(WaitUntil([&] { return probe.runs.load() == 1; }));
   EXPECT_EQ(probe.order, (std::vector<int>{99}));
-}
-
-// A task that hands itself on during Run (as a web job does).
-class HandOffTask : public Task {
- public:
-  HandOffTask(std::unique_ptr<Task>* slot, std::atomic<bool>* done)
-      : Task("HandOffTask"), slot_(slot), done_(done) {
-    delete_after_run = false;
-  }
-  void Run(MessageLoop*, int64_t) override {
-    slot_->reset(this);
-    *done_ = true;
-  }
-
- private:
-  std::unique_ptr<Task>* slot_;
-  std::atomic<bool>* done_;
-};
-
-TEST(MessageLoopTest, TaskThatClearsDeleteAfterRunIsNotDeletedByTheLoop) {
-  std::unique_ptr<Task> slot;
-  std::atomic<bool> done{false};
-  MessageLoop loop("test.handoff");
-  loop.PostTask(std::make_unique<HandOffTask>(&slot, &done));
-  ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
-  EXPECT_TRUE(slot);  // ASan would flag a double delete at scope end
 }
 
 // A loop whose derived class is still being constructed when the thread
