@@ -566,8 +566,14 @@ TEST(BrowserDisplayTest, SiteAndForeignPagesGetNothingTheLocalPageGetsEverything
 
   // The site.
   ASSERT_TRUE(uilib::test_driver::Click(frame->paint_manager(), L"eventbtn"));
-  ASSERT_TRUE(RunUntil([&] { return !Reports(site, "loaded").empty(); }));
-  EXPECT_EQ((std::vector<std::string>{"CB_OnLoad", "CB_CloseAction"}), Reports(site, "has"));
+  // Each finding is a request of its own, so they may arrive in any order.
+  ASSERT_TRUE(RunUntil([&] {
+    return !Reports(site, "loaded").empty() && Reports(site, "has").size() >= 2 &&
+           Reports(site, "lacks").size() >= 7;
+  }));
+  std::vector<std::string> has = Reports(site, "has");
+  std::sort(has.begin(), has.end());
+  EXPECT_EQ((std::vector<std::string>{"CB_CloseAction", "CB_OnLoad"}), has);
   EXPECT_EQ(7u, Reports(site, "lacks").size());
   services.events.FireEvent(&login);
   EXPECT_FALSE(frame->browser()->CallFunction("UserLogin", {L"direct"}));
