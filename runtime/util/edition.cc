@@ -1,9 +1,8 @@
 #include "runtime/util/edition.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
+#include "runtime/platform/shared_library.h"
 #include "runtime/util/module_path.h"
 #include "runtime/util/text_convert.h"
 
@@ -29,8 +28,8 @@ using StringExport = const wchar_t* (*)();
 using FlagExport = int (*)();
 
 // False when the library lacks the export.
-bool CopyExport(void* lib, const char* name, std::wstring* value) {
-  auto fn = reinterpret_cast<StringExport>(dlsym(lib, name));
+bool CopyExport(const brx::platform::SharedLibrary& lib, const char* name, std::wstring* value) {
+  auto fn = lib.Export<StringExport>(name);
   if (!fn) return false;
   const wchar_t* text = fn();
   *value = text ? text : L"";
@@ -63,17 +62,17 @@ void LoadEditionLibrary() {
     if (!c.key.empty()) return;
   }
   std::string path = EditionLibraryPath();
-  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::unique_ptr<brx::platform::SharedLibrary> lib = brx::platform::SharedLibrary::Open(path);
   if (!lib) return;
   // The library's own code runs without our lock held.
   std::wstring game_id, key, key_desc, version, global_config;
-  bool has[5] = {CopyExport(lib, "GetGameId", &game_id), CopyExport(lib, "GetKey", &key),
-                 CopyExport(lib, "GetKeyDesc", &key_desc),
-                 CopyExport(lib, "GetCurrentVersion", &version),
-                 CopyExport(lib, "GetGlobalConfig", &global_config)};
-  auto flag = reinterpret_cast<FlagExport>(dlsym(lib, "GetInstallHook"));
+  bool has[5] = {CopyExport(*lib, "GetGameId", &game_id), CopyExport(*lib, "GetKey", &key),
+                 CopyExport(*lib, "GetKeyDesc", &key_desc),
+                 CopyExport(*lib, "GetCurrentVersion", &version),
+                 CopyExport(*lib, "GetGlobalConfig", &global_config)};
+  auto flag = lib->Export<FlagExport>("GetInstallHook");
   bool install_hook = flag && flag() != 0;
-  dlclose(lib);
+  lib.reset();
   std::lock_guard<std::mutex> lock(c.mutex);
   if (!c.key.empty()) return;  // another thread filled it meanwhile
   // A missing export leaves its value as it was.

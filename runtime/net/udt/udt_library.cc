@@ -14,9 +14,8 @@
 // the library fails a call (ERROR, INVALID_SOCK), and the reason is logged
 // once.
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <string>
@@ -24,31 +23,33 @@
 
 #include "runtime/logmaker/log.h"
 #include "runtime/net/udt/udt_library.h"
+#include "runtime/platform/shared_library.h"
 
 namespace {
 
-void* LibraryHandle() {
-  static void* const handle = [] {
-    void* opened = dlopen(brx::net::udt::kUdtLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (opened == nullptr) {
-      const char* why = dlerror();
-      LogWarnA("UDT: %s cannot be loaded: %s\n", brx::net::udt::kUdtLibraryName,
-               why ? why : "unknown reason");
-    }
-    return opened;
+// Opened for the rest of the process: libudt's own threads may run until
+// its end, past any owner we could give it.
+const brx::platform::SharedLibrary* Library() {
+  static const brx::platform::SharedLibrary* const library = [] {
+    std::string why;
+    std::unique_ptr<brx::platform::SharedLibrary> opened =
+        brx::platform::SharedLibrary::Open(brx::net::udt::kUdtLibraryName, &why);
+    if (opened == nullptr)
+      LogWarnA("UDT: %s cannot be loaded: %s\n", brx::net::udt::kUdtLibraryName, why.c_str());
+    return opened.release();
   }();
-  return handle;
+  return library;
 }
 
 // The library's own definition of `mangled`, or null when the library or
 // the symbol is missing (logged).
 template <typename Function>
 Function Real(const char* mangled) {
-  void* handle = LibraryHandle();
-  if (handle == nullptr) return nullptr;
-  void* symbol = dlsym(handle, mangled);
+  const brx::platform::SharedLibrary* library = Library();
+  if (library == nullptr) return nullptr;
+  auto symbol = library->Export<Function>(mangled);
   if (symbol == nullptr) LogWarnA("UDT: %s has no %s\n", brx::net::udt::kUdtLibraryName, mangled);
-  return reinterpret_cast<Function>(symbol);
+  return symbol;
 }
 
 }  // namespace
