@@ -8,12 +8,11 @@
 
 // Payloads of the web replies, fired on the numbered event chain on the
 // main thread. As the core's payloads, they live in namespace `payload`
-// because each carries the name of its event id:
+// because each carries the name of its event id; a handler subscribes to
+// the payload's type and takes it as it is:
 //
-//   void OnLogin(const EventParameter* p) {
-//     auto* login = static_cast<const payload::SEVENT_RESPONSE_UserLogin*>(p);
-//     if (login->ok) ...
-//   }
+//   subscription_ = chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
+//       [this](const payload::SEVENT_RESPONSE_UserLogin& login) { if (login.ok) ... });
 //
 // `param` (from EVENT_DATA_STRINGPARAM1) is the whole reply text; `text`
 // is the reply's Data or, on failure, the server's Message or the

@@ -59,12 +59,12 @@ void OBLogicWeb_Blog::Upload(const std::wstring& local_file, uint32_t timeout_ms
 
 void OBLogicWeb_Blog::OnAddBlogReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_Addblog event(result->job->origin(), result->reply, result->ok);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_Blog::OnUploadReply(const JoberDescReturn_Web* result) {
   const auto* job = static_cast<const JoberDesc_WebUpload*>(result->job.get());
   payload::SEVENT_RESPONSE_Upload event(job->origin(), result->reply, result->ok, job->file,
                                         result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }

@@ -23,5 +23,5 @@ void OBLogicWeb_Follow::AddFollowList(const std::wstring& ids) {
 
 void OBLogicWeb_Follow::OnAddFollowListReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_AddFollowList event(result->job->origin(), result->reply, result->ok);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }

@@ -58,17 +58,17 @@ int64_t OBLogicWeb_Game::GameDownloadFile(const std::wstring& url, const std::ws
 void OBLogicWeb_Game::OnFriendsReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetWYGameUserFriend event(result->job->origin(), result->reply,
                                                      result->ok, result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_Game::OnProfilesReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetGameUserProfileList event(result->job->origin(), result->reply,
                                                         result->ok, result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_Game::OnDownloadReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GameDownloadFile event(result->job->origin(), result->ok, result->reply,
                                                   result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }

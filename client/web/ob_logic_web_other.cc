@@ -48,16 +48,16 @@ void OBLogicWeb_Other::RecommendedAdd(const std::wstring& content, const std::ws
 void OBLogicWeb_Other::OnServerDateTimeReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetServerDateTime event(FromHandle{}, result->reply, result->ok,
                                                    result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_Other::OnQtidReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt event(FromHandle{}, result->reply,
                                                              result->ok, result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_Other::OnRecommendedAddReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_RecommendedAdd event(FromHandle{}, result->reply, result->ok);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }

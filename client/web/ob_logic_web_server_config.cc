@@ -169,7 +169,7 @@ bool OBLogicWeb_ServerConfig::ParseServerConfig(const std::string& text) {
     servers_[brx::util::AnsiToWide(node->ValueStr())] = {found[pick() % found.size()]};
   }
   payload::SEVENT_RESPONSE_DownloadServerConfig event;
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
   return true;
 }
 

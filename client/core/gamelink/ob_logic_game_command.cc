@@ -76,14 +76,13 @@ bool OBLogicGameCommand::Start(uint32_t gui_thread_id) {
   }
   for (auto& block : blocks_) block->Start();
   blocks_started_ = true;
-  server_time_subscription_ =
-      chain_.Subscribe(SEVENT_RESPONSE_GetServerDateTime, this, &OBLogicGameCommand::OnServerTime);
+  server_time_subscription_ = chain_.Subscribe<payload::SEVENT_RESPONSE_GetServerDateTime>(
+      [this](const payload::SEVENT_RESPONSE_GetServerDateTime& reply) { OnServerTime(reply); });
   return true;
 }
 
 void OBLogicGameCommand::Stop() {
-  if (server_time_subscription_) chain_.Unsubscribe(server_time_subscription_);
-  server_time_subscription_ = 0;
+  server_time_subscription_.Reset();
   UnregisterAll();
   IPCServiceServer::Stop();
   CloseAllPipes();
@@ -224,13 +223,12 @@ void OBLogicGameCommand::OnDetach(ConnectionId connection, const uint8_t*, uint3
   // Fired without the client table held: the video frame handler takes the
   // chain's lock before the table's.
   payload::SEVENT_GAME_DETACH detach(game_name, static_cast<int32_t>(connection));
-  chain_.FireEvent(&detach);
+  chain_.FireEvent(detach);
   std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
   clients_.erase(connection);
 }
 
-void OBLogicGameCommand::OnServerTime(const EventParameter* event) {
-  const auto& reply = static_cast<const payload::SEVENT_RESPONSE_GetServerDateTime&>(*event);
+void OBLogicGameCommand::OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTime& reply) {
   if (reply.ok) server_time_ = reply.text;
 }
 

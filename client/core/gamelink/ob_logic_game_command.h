@@ -13,6 +13,7 @@
 #include "client/core/gamelink/game_link_web.h"
 #include "client/core/ipc/ipc_server.h"
 #include "client/core/web_user.h"
+#include "client/core/web_events.h"
 
 class ConfigStore;
 class IPCMessage;
@@ -119,7 +120,7 @@ class OBLogicGameCommand : public IPCServer {
 
   void OnAttach(brx::io::ConnectionId connection, const uint8_t* message, uint32_t length);
   void OnDetach(brx::io::ConnectionId connection, const uint8_t* message, uint32_t length);
-  void OnServerTime(const EventParameter* event);
+  void OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTime& reply);
   // Under the client-table lock.
   void WriteTo(brx::io::ConnectionId connection, const IPCMessage& message);
 
@@ -136,7 +137,7 @@ class OBLogicGameCommand : public IPCServer {
   uint32_t gui_thread_id_ = 0;
   uint32_t attach_limit_ms_ = kDefaultAttachTimeLimitMs;
   std::wstring server_time_;  // GUI thread; empty until known
-  EventChain::Handle server_time_subscription_ = 0;
+  EventSubscription server_time_subscription_;
 
   // Re-entrant: the handshake holds it while it sends.
   std::recursive_mutex clients_mutex_;

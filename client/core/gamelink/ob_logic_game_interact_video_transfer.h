@@ -1,6 +1,8 @@
 #pragma once
 
 #include "client/core/gamelink/game_command_block.h"
+#include "client/core/core_events.h"
+#include "client/core/video_events.h"
 #include "runtime/io/queued_message.h"
 
 class IGameLinkVideoChat;
@@ -25,12 +27,12 @@ class OBLogicGameInteract_VideoTransfer : public GameCommandBlock {
   void OnReply(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnStop(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnStream(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
-  void OnGameDetach(const EventParameter* event);
-  void OnVideoInvite(const EventParameter* event);
-  void OnVideoReply(const EventParameter* event);
-  void OnVideoStop(const EventParameter* event);
-  void OnVideoStream(const EventParameter* event);
-  void OnVideoReady(const EventParameter* event);
+  void OnGameDetach(const payload::SEVENT_GAME_DETACH& detach);
+  void OnVideoInvite(const payload::SEVENT_VIDEO_INVITE& invite);
+  void OnVideoReply(const payload::SEVENT_VIDEO_REPLY& reply);
+  void OnVideoStop(const payload::SEVENT_VIDEO_STOP& stop);
+  void OnVideoStream(const payload::SEVENT_VIDEO_STREAM& stream);
+  void OnVideoReady(const payload::SEVENT_VIDEO_READY& ready);
 
   OBLogicGameCommand& server_;
   IGameLinkVideoChat& video_;

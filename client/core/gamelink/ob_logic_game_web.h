@@ -5,6 +5,8 @@
 #include <string>
 
 #include "client/core/gamelink/game_command_block.h"
+#include "client/core/core_events.h"
+#include "client/core/web_events.h"
 #include "runtime/io/queued_message.h"
 
 class ConfigStore;
@@ -48,15 +50,15 @@ class OBLogicGameWeb : public GameCommandBlock {
   void OnSetNickName(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnPostBlog(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
 
-  void OnUserLogin(const EventParameter* event);
-  void OnUserLoginByTicket(const EventParameter* event);
-  void OnUserLogout(const EventParameter* event);
-  void OnUploaded(const EventParameter* event);
-  void OnBlogAdded(const EventParameter* event);
-  void OnDataPrompt(const EventParameter* event);
-  void OnUserAccount(const EventParameter* event);
-  void OnServerTime(const EventParameter* event);
-  void OnGameDetach(const EventParameter* event);
+  void OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& reply);
+  void OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& reply);
+  void OnUserLogout();
+  void OnUploaded(const payload::SEVENT_RESPONSE_Upload& reply);
+  void OnBlogAdded(const payload::SEVENT_RESPONSE_Addblog& reply);
+  void OnDataPrompt();
+  void OnUserAccount(const payload::SEVENT_RESPONSE_GetUserAccountByAccount& reply);
+  void OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTime& reply);
+  void OnGameDetach(const payload::SEVENT_GAME_DETACH& detach);
 
   // LOGIN, USERINFO and the new user's settings to every game.
   void AnnounceSignIn(uint8_t login_kind, const std::wstring& account);

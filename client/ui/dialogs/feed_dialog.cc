@@ -15,14 +15,15 @@ using namespace uilib;
 CFeedDialog::CFeedDialog(const std::wstring& skin_folder, EventChain* events, Sender send)
     : OBSmallDialog(skin_folder, L"feed_dialog.xml"),
       skin_folder_(skin_folder),
-      events_(events),
       send_(std::move(send)) {
-  if (events_ != nullptr)
-    subscription_ = events_->Subscribe(SEVENT_RESPONSE_RecommendedAdd, this, &CFeedDialog::OnReply);
+  if (events != nullptr) {
+    subscription_ = events->Subscribe<payload::SEVENT_RESPONSE_RecommendedAdd>(
+        [this](const payload::SEVENT_RESPONSE_RecommendedAdd& reply) { OnReply(reply); });
+  }
 }
 
 CFeedDialog::~CFeedDialog() {
-  if (events_ != nullptr) events_->Unsubscribe(subscription_);
+  subscription_.Reset();
   // The notes are owned here and go before the form's window.
   message_.reset();
   warning_.reset();
@@ -84,12 +85,11 @@ void CFeedDialog::OnTextChanged(const std::wstring& name) {
     topic->SetText(L"提交内容不能超过1000个字。");
 }
 
-void CFeedDialog::OnReply(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_RecommendedAdd*>(p);
+void CFeedDialog::OnReply(const payload::SEVENT_RESPONSE_RecommendedAdd& reply) {
   if (GetHWND() == 0) return;
-  if (reply->ok) {
+  if (reply.ok) {
     Json::Value root;
-    if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply->param), &root)) return;
+    if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply.param), &root)) return;
     if (root.isObject() && root["Status"].isInt() && root["Status"].asInt() == 0) {
       if (!message_) {
         message_ = std::make_unique<CMessageDialog>(skin_folder_);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/core/event_chain.h"
+#include "client/core/web_events.h"
 #include "client/ui/dialogs/ob_small_dialog.h"
 
 class CMessageDialog;
@@ -38,12 +39,11 @@ class CFeedDialog : public OBSmallDialog {
  private:
   void OnConfirm();
   void OnTextChanged(const std::wstring& name);
-  void OnReply(const EventParameter* p);
+  void OnReply(const payload::SEVENT_RESPONSE_RecommendedAdd& reply);
 
   const std::wstring skin_folder_;
-  EventChain* events_;
   Sender send_;
-  EventChain::Handle subscription_ = 0;
+  EventSubscription subscription_;
   std::unique_ptr<CMessageDialog> message_;
   std::unique_ptr<CWarningDialog> warning_;
 };

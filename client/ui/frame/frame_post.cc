@@ -131,15 +131,14 @@ void COBFrameWnd::RemoveAttachment() {
   uploading_ = false;
 }
 
-void COBFrameWnd::OnUpload(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_Upload*>(p);
+void COBFrameWnd::OnUpload(const payload::SEVENT_RESPONSE_Upload& reply) {
   // (The payload has a `kind` of its own; the origin is the FromHandle part.)
-  if (static_cast<const FromHandle*>(reply)->kind != FromHandle::kClient) return;
+  if (static_cast<const FromHandle&>(reply).kind != FromHandle::kClient) return;
   // Only the answer for the picture now attached counts.
-  if (upload_path_.empty() || reply->local_file != upload_path_) return;
+  if (upload_path_.empty() || reply.local_file != upload_path_) return;
   uploading_ = false;
-  if (reply->ok) {
-    uploaded_image_ = reply->text;
+  if (reply.ok) {
+    uploaded_image_ = reply.text;
   } else {
     RemoveAttachment();
     SetStatus(L"图片上传失败，请重新选择截图");
@@ -147,13 +146,12 @@ void COBFrameWnd::OnUpload(const EventParameter* p) {
   RefreshCommitButton();
 }
 
-void COBFrameWnd::OnAddBlogDone(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_Addblog*>(p);
-  bool own = static_cast<const FromHandle*>(reply)->kind == FromHandle::kClient;
+void COBFrameWnd::OnAddBlogDone(const payload::SEVENT_RESPONSE_Addblog& reply) {
+  bool own = static_cast<const FromHandle&>(reply).kind == FromHandle::kClient;
   bool on_default =
       browser_ != nullptr && browser_->LocationName().find(L"default") != std::wstring::npos;
-  if (reply->ok) {
-    if (on_default) CallPage("Blog_InsertSingle", {pending_post_text_, reply->param});
+  if (reply.ok) {
+    if (on_default) CallPage("Blog_InsertSingle", {pending_post_text_, reply.param});
     // A game's post leaves the user's draft and picture alone.
     if (!own) return;
     if (editor_ != nullptr) editor_->SetText(L"");

@@ -9,6 +9,7 @@
 
 #include "client/core/message_ids.h"
 #include "client/core/video_events.h"
+#include "client/core/web_events.h"
 #include "client/video/interact/invitation_json.h"
 #include "client/video/signalling/ice_client.h"
 #include "client/video/transport/peer_messages.h"
@@ -51,21 +52,20 @@ OBLogicInteract::~OBLogicInteract() {
 
 bool OBLogicInteract::Start(uint32_t main_thread_id) {
   main_thread_id_ = main_thread_id;
-  subscriptions_.push_back(
-      chain_->Subscribe(SEVENT_RESPONSE_UserLogin, this, &OBLogicInteract::OnUserLoginResult));
-  subscriptions_.push_back(chain_->Subscribe(SEVENT_RESPONSE_UserLoginByTicket, this,
-                                             &OBLogicInteract::OnUserLoginResult));
-  subscriptions_.push_back(chain_->Subscribe(SEVENT_RESPONSE_BeforeUserLogout, this,
-                                             &OBLogicInteract::OnBeforeUserLogout));
-  subscriptions_.push_back(
-      chain_->Subscribe(SEVENT_RESPONSE_UpdateUserInfo, this, &OBLogicInteract::OnUserInfoUpdated));
+  subscriptions_.push_back(chain_->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
+      [this](const payload::SEVENT_RESPONSE_UserLogin&) { OnUserLoginResult(); }));
+  subscriptions_.push_back(chain_->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
+      [this](const payload::SEVENT_RESPONSE_UserLoginByTicket&) { OnUserLoginResult(); }));
+  subscriptions_.push_back(chain_->Subscribe<payload::SEVENT_RESPONSE_BeforeUserLogout>(
+      [this](const payload::SEVENT_RESPONSE_BeforeUserLogout&) { OnBeforeUserLogout(); }));
+  subscriptions_.push_back(chain_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
+      [this](const payload::SEVENT_RESPONSE_UpdateUserInfo&) { OnUserInfoUpdated(); }));
   signalling_->set_main_thread_id(main_thread_id);
   signalling_->set_message_id(kSignallingEvent);
   return signalling_->Initial();
 }
 
 void OBLogicInteract::Stop() {
-  for (EventChain::Handle handle : subscriptions_) chain_->Unsubscribe(handle);
   subscriptions_.clear();
   CloseAllVideoSessions();
   retired_codecs_.clear();
@@ -141,7 +141,7 @@ void OBLogicInteract::ExpireInvitations() {
 
 void OBLogicInteract::FireReply(const FromHandle& origin, const std::wstring& id, int32_t result) {
   payload::SEVENT_VIDEO_REPLY reply(origin, id, result);
-  chain_->FireEvent(&reply);
+  chain_->FireEvent(reply);
 }
 
 void OBLogicInteract::GetOnlineFriend(int page, int page_size) {
@@ -151,7 +151,7 @@ void OBLogicInteract::GetOnlineFriend(int page, int page_size) {
   }
   const std::vector<OnlineFriendInfo> none;
   payload::SEVENT_GETONLINEFRIEND event(0, page, &none);
-  chain_->FireEvent(&event);
+  chain_->FireEvent(event);
 }
 
 void OBLogicInteract::InviteVideo(const std::wstring& id, const std::wstring& invited,
@@ -291,7 +291,7 @@ void OBLogicInteract::StopVideoSession(const std::wstring& id) {
     origin = it->second.origin;
   }
   payload::SEVENT_VIDEO_STOP stop(origin, id);
-  chain_->FireEvent(&stop);
+  chain_->FireEvent(stop);
   CloseVideoSession(id);
 }
 
@@ -340,12 +340,12 @@ void OBLogicInteract::ConnectIceServer() {
                      user.display_name);
 }
 
-void OBLogicInteract::OnUserLoginResult(const EventParameter*) {
+void OBLogicInteract::OnUserLoginResult() {
   // Signed in means a session id; a failed sign-in leaves none.
   if (!host_->CurrentUser().session_id.empty()) ConnectIceServer();
 }
 
-void OBLogicInteract::OnUserInfoUpdated(const EventParameter*) {
+void OBLogicInteract::OnUserInfoUpdated() {
   if (signalling_->state() == ice::ICE_STATE_OFFLINE) {
     ConnectIceServer();
   } else {
@@ -353,7 +353,7 @@ void OBLogicInteract::OnUserInfoUpdated(const EventParameter*) {
   }
 }
 
-void OBLogicInteract::OnBeforeUserLogout(const EventParameter*) {
+void OBLogicInteract::OnBeforeUserLogout() {
   // Logged out first, so no HANGUP follows the sessions closed below.
   if (signalling_->state() == ice::ICE_STATE_LOGGED_IN) signalling_->Logout();
   std::vector<std::pair<FromHandle, std::wstring>> stopped;
@@ -367,14 +367,14 @@ void OBLogicInteract::OnBeforeUserLogout(const EventParameter*) {
   }
   for (const auto& [origin, id] : stopped) {
     payload::SEVENT_VIDEO_STOP stop(origin, id);
-    chain_->FireEvent(&stop);
+    chain_->FireEvent(stop);
   }
   CloseAllVideoSessions();
 }
 
 void OBLogicInteract::OnIceKickout(const ice::ICEEvent_ice_kickout* e) {
   payload::SEVENT_KICKOUT kickout(e->new_public_ip, e->new_public_port);
-  chain_->FireEvent(&kickout);
+  chain_->FireEvent(kickout);
 }
 
 void OBLogicInteract::OnIceInvite(const ice::ICEEvent_ice_invite* e) {
@@ -405,7 +405,7 @@ void OBLogicInteract::OnIceInvite(const ice::ICEEvent_ice_invite* e) {
     s.invited_at = clock_.Now();
   }
   payload::SEVENT_VIDEO_INVITE invite(e->id, e->from_name, own, fields.sender == own);
-  chain_->FireEvent(&invite);
+  chain_->FireEvent(invite);
 }
 
 void OBLogicInteract::OnIceReply(const ice::ICEEvent_ice_reply* e) {
@@ -621,7 +621,7 @@ void OBLogicInteract::OnIceGetOnlineFriend(const ice::ICEEvent_ice_getonlinefrie
     friends.push_back(std::move(info));
   }
   payload::SEVENT_GETONLINEFRIEND event(e->record_count, e->page, &friends);
-  chain_->FireEvent(&event);
+  chain_->FireEvent(event);
 }
 
 void OBLogicInteract::OnHeadIconDownloaded(const HeadIconDownloadResult& result) {
@@ -631,7 +631,7 @@ void OBLogicInteract::OnHeadIconDownloaded(const HeadIconDownloadResult& result)
   if (!result.ok || it == head_icons_.end()) return;
   it->second = result.path;
   payload::SEVENT_GETONLINEFRIENDHEADICON event(result.url, result.path);
-  chain_->FireEvent(&event);
+  chain_->FireEvent(event);
 }
 
 VideoEnDecoder* OBLogicInteract::MarkLinkReady(VideoSession* session, const std::wstring& own) {
@@ -670,7 +670,7 @@ void OBLogicInteract::OnTransportConnected(const std::wstring& id, bool ok) {
   if (key_frame_codec) key_frame_codec->RequestKeyFrame();
   if (then == Then::kReady) {
     payload::SEVENT_VIDEO_READY ready(origin, id);
-    chain_->FireEvent(&ready);
+    chain_->FireEvent(ready);
   } else if (then == Then::kRelay) {
     signalling_->RelayInvite(id, peer);
   } else if (then == Then::kNoLink) {
@@ -727,7 +727,7 @@ void OBLogicInteract::OnPeerControl(const std::wstring& id, uint8_t code) {
   }
   if (key_frame_codec) key_frame_codec->RequestKeyFrame();
   payload::SEVENT_VIDEO_READY ready(origin, id);
-  chain_->FireEvent(&ready);
+  chain_->FireEvent(ready);
 }
 
 void OBLogicInteract::PushReceivedFrame(const std::wstring& id, const MessageVideoData& message) {
@@ -794,7 +794,7 @@ void OBLogicInteract::OnVideoOutput(const std::wstring& id) {
     stream.fps = f->fps;
     stream.width = f->width;
     stream.height = f->height;
-    chain_->FireEvent(&stream);
+    chain_->FireEvent(stream);
   }
 }
 

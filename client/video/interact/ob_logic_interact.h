@@ -121,9 +121,9 @@ class OBLogicInteract : public ice::IceClientObersver,
   ice::IceSignalling* signalling() const { return signalling_.get(); }
 
  private:
-  void OnUserLoginResult(const EventParameter* p);
-  void OnBeforeUserLogout(const EventParameter* p);
-  void OnUserInfoUpdated(const EventParameter* p);
+  void OnUserLoginResult();
+  void OnBeforeUserLogout();
+  void OnUserInfoUpdated();
   void OnHeadIconDownloaded(const HeadIconDownloadResult& result);
   void OnPeerControl(const std::wstring& id, uint8_t code);
   void PushReceivedFrame(const std::wstring& id, const MessageVideoData& message);
@@ -155,7 +155,7 @@ class OBLogicInteract : public ice::IceClientObersver,
   const brx::platform::TickClock& clock_;
   std::unique_ptr<ice::IceSignalling> signalling_;
   uint32_t main_thread_id_ = 0;
-  std::vector<EventChain::Handle> subscriptions_;
+  EventSubscriptions subscriptions_;
 
   // Guards the session map, everything in a session, and the links in
   // use. Nothing is called out while it is held (see the class comment).

@@ -276,7 +276,7 @@ TEST_F(SmallDialogsTest, FeedbackChecksLimitsSendsAndAnswersTheReply) {
 
   // A failed send warns and keeps the form and its texts.
   payload::SEVENT_RESPONSE_RecommendedAdd failed({}, L"", false);
-  events.FireEvent(&failed);
+  events.FireEvent(failed);
   ASSERT_NE(feed->warning_dialog(), nullptr);
   HWND warning = feed->warning_dialog()->GetHWND();
   EXPECT_TRUE(IsWindowVisible(warning));
@@ -286,18 +286,18 @@ TEST_F(SmallDialogsTest, FeedbackChecksLimitsSendsAndAnswersTheReply) {
   EXPECT_TRUE(IsWindowEnabled(hwnd));
   EXPECT_EQ(content->GetText(), L"0123456789");
   payload::SEVENT_RESPONSE_RecommendedAdd refused({}, L"{\"Status\":1}", true);
-  events.FireEvent(&refused);
+  events.FireEvent(refused);
   EXPECT_TRUE(IsWindowVisible(warning));
   test_driver::PressKey(warning, VK_ESCAPE);
   // A reply that is not JSON changes nothing.
   payload::SEVENT_RESPONSE_RecommendedAdd garbled({}, L"<html>", true);
-  events.FireEvent(&garbled);
+  events.FireEvent(garbled);
   EXPECT_FALSE(IsWindowVisible(warning));
   ExpectModal(hwnd, true);
 
   // Taken: the thank-you note, empty edits, the form closed.
   payload::SEVENT_RESPONSE_RecommendedAdd taken({}, L"{\"Status\":0}", true);
-  events.FireEvent(&taken);
+  events.FireEvent(taken);
   ASSERT_NE(feed->message_dialog(), nullptr);
   HWND note = feed->message_dialog()->GetHWND();
   EXPECT_TRUE(IsWindowVisible(note));
@@ -312,8 +312,8 @@ TEST_F(SmallDialogsTest, FeedbackChecksLimitsSendsAndAnswersTheReply) {
 
   // The form goes with its notes and stops listening.
   feed.reset();
-  EXPECT_EQ(events.SubscriberCount(SEVENT_RESPONSE_RecommendedAdd), 0u);
-  events.FireEvent(&taken);
+  EXPECT_EQ(events.SubscriberCount<payload::SEVENT_RESPONSE_RecommendedAdd>(), 0u);
+  events.FireEvent(taken);
 }
 
 // A dialog whose layout is missing is never made, never shown, and its

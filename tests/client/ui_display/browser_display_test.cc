@@ -543,7 +543,7 @@ TEST(BrowserDisplayTest, SiteAndForeignPagesGetNothingTheLocalPageGetsEverything
       LR"({"Status":0,"Data":{"SessionID":"sess-42","CipherPassword":"cipher-42","UserAccount":{"UserAccountId":7}}})";
   payload::SEVENT_RESPONSE_UserLogin login(FromHandle{FromHandle::kClient, 0}, reply, true, L"demo",
                                            false);
-  services.events.FireEvent(&login);
+  services.events.FireEvent(login);
   frame->ShowAfterSignIn(SignInState::kAccount, LoginStood::kVisible);
   ASSERT_NE(nullptr, frame->browser());
 
@@ -569,7 +569,7 @@ TEST(BrowserDisplayTest, SiteAndForeignPagesGetNothingTheLocalPageGetsEverything
   ASSERT_TRUE(RunUntil([&] { return !Reports(site, "loaded").empty(); }));
   EXPECT_EQ((std::vector<std::string>{"CB_OnLoad", "CB_CloseAction"}), Reports(site, "has"));
   EXPECT_EQ(7u, Reports(site, "lacks").size());
-  services.events.FireEvent(&login);
+  services.events.FireEvent(login);
   EXPECT_FALSE(frame->browser()->CallFunction("UserLogin", {L"direct"}));
 
   // A click on its link to another site.

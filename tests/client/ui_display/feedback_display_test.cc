@@ -63,7 +63,7 @@ TEST(FeedbackDisplayTest, TheThankYouNoteShowsInFrontOfTheMainWindow) {
   // Taken. The note's own one-second timer waits in the window messages,
   // which this test does not run until it has looked.
   payload::SEVENT_RESPONSE_RecommendedAdd taken({}, L"{\"Status\":0}", true);
-  events.FireEvent(&taken);
+  events.FireEvent(taken);
   CMessageDialog* note = feed.message_dialog();
   ASSERT_NE(note, nullptr);
   EXPECT_FALSE(IsWindowVisible(feed));

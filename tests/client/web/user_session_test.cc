@@ -154,12 +154,14 @@ TEST_F(UserSessionTest, SignOutCancelsQueuedWorkTellsTheServiceAndFiresThreeThen
   SignIn();
   std::wstring session = user().record().SessionID;
   std::vector<std::string> seen;  // the state each of events 3 and 4 finds
-  chain_.Subscribe(SEVENT_RESPONSE_BeforeUserLogout, [&](const EventParameter*) {
-    seen.push_back(std::string("3:") + (user().IsLoggedIn() ? "in" : "out"));
-  });
-  chain_.Subscribe(SEVENT_RESPONSE_UserLogout, [&](const EventParameter*) {
-    seen.push_back(std::string("4:") + (user().IsLoggedIn() ? "in" : "out"));
-  });
+  EventSubscription before = chain_.Subscribe<payload::SEVENT_RESPONSE_BeforeUserLogout>(
+      [&](const payload::SEVENT_RESPONSE_BeforeUserLogout&) {
+        seen.push_back(std::string("3:") + (user().IsLoggedIn() ? "in" : "out"));
+      });
+  EventSubscription after = chain_.Subscribe<payload::SEVENT_RESPONSE_UserLogout>(
+      [&](const payload::SEVENT_RESPONSE_UserLogout&) {
+        seen.push_back(std::string("4:") + (user().IsLoggedIn() ? "in" : "out"));
+      });
 
   standin_.Control("prompt", "account=demo&fans=5");
   standin_.Fault("command=GetDataPrompt&mode=slow&delay_ms=1500");
@@ -279,9 +281,8 @@ TEST_F(UserSessionTest, ShutDownSignsOutWithoutARequestAndUnsubscribes) {
   EXPECT_EQ(events_.Ids(), (std::vector<int32_t>{3, 4}));
   EXPECT_FALSE(manager_->User().IsLoggedIn());
   EXPECT_EQ(standin_.RequestsFor("UserLogout").size(), 0u);
-  for (int32_t id : {0, 1, 3, 4})
-    EXPECT_EQ(chain_.SubscriberCount(id), 1u) << id;  // only the recorder
-  manager_->Stop();                                   // twice is harmless
+  EXPECT_TRUE(OnlyTheRecorderListensToTheSession());
+  manager_->Stop();  // twice is harmless
   EXPECT_EQ(events_.Count(3), 1u);
 }
 

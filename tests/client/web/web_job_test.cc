@@ -114,15 +114,16 @@ TEST_F(WebJobTest, DestroyingTheManagerWithWorkInFlightLeavesNothingBehind) {
   EXPECT_EQ(events_.Count(30), 0u);
   // The user object's handlers are gone with it: firing its events now
   // reaches only the recorder.
-  for (int32_t id : {0, 1, 3, 4}) EXPECT_EQ(chain_.SubscriberCount(id), 1u) << id;
+  EXPECT_TRUE(OnlyTheRecorderListensToTheSession());
   payload::SEVENT_RESPONSE_UserLogin login({FromHandle::kClient, 0}, L"{}", true, L"demo", false);
   payload::SEVENT_RESPONSE_UserLoginByTicket ticket({FromHandle::kGameClient, 1}, L"{}", true,
                                                     L"demo", false);
   payload::SEVENT_RESPONSE_BeforeUserLogout before;
   payload::SEVENT_RESPONSE_UserLogout after;
-  for (const EventParameter* event :
-       std::initializer_list<const EventParameter*>{&login, &ticket, &before, &after})
-    chain_.FireEvent(event);
+  chain_.FireEvent(login);
+  chain_.FireEvent(ticket);
+  chain_.FireEvent(before);
+  chain_.FireEvent(after);
   EXPECT_EQ(events_.Count(3), 1u);
 }
 

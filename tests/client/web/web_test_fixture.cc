@@ -22,10 +22,36 @@ void OkText(const EventParameter* p, RecordedEvent* e) {
 }
 }  // namespace
 
+template <typename Payload>
+void EventRecorder::Listen(EventChain* chain) {
+  subscriptions_.push_back(
+      chain->Subscribe<Payload>([this](const Payload& payload) { Record(&payload); }));
+}
+
 void EventRecorder::Attach(EventChain* chain) {
-  for (int32_t id :
-       {0, 1, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 30, 31, 32, 33})
-    chain->Subscribe(id, [this](const EventParameter* p) { Record(p); });
+  Listen<payload::SEVENT_RESPONSE_UserLogin>(chain);
+  Listen<payload::SEVENT_RESPONSE_UserLoginByTicket>(chain);
+  Listen<payload::SEVENT_RESPONSE_BeforeUserLogout>(chain);
+  Listen<payload::SEVENT_RESPONSE_UserLogout>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(chain);
+  Listen<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(chain);
+  Listen<payload::SEVENT_RESPONSE_UpdateUserInfo>(chain);
+  Listen<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetDataPrompt>(chain);
+  Listen<payload::SEVENT_RESPONSE_ResetAboutUserCount>(chain);
+  Listen<payload::SEVENT_RESPONSE_ResetMessageCount>(chain);
+  Listen<payload::SEVENT_RESPONSE_ResetFansCount>(chain);
+  Listen<payload::SEVENT_RESPONSE_ResetMirrorBlogCount>(chain);
+  Listen<payload::SEVENT_RESPONSE_AddFollowList>(chain);
+  Listen<payload::SEVENT_RESPONSE_Upload>(chain);
+  Listen<payload::SEVENT_RESPONSE_Addblog>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(chain);
+  Listen<payload::SEVENT_RESPONSE_GameDownloadFile>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetGameUserProfileList>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetServerDateTime>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(chain);
+  Listen<payload::SEVENT_RESPONSE_DownloadServerConfig>(chain);
+  Listen<payload::SEVENT_RESPONSE_RecommendedAdd>(chain);
 }
 
 void EventRecorder::Record(const EventParameter* p) {
@@ -229,6 +255,13 @@ bool WebTestFixture::PumpUntil(const std::function<bool()>& condition,
         return condition();
       },
       timeout);
+}
+
+bool WebTestFixture::OnlyTheRecorderListensToTheSession() {
+  return chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLogin>() == 1 &&
+         chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLoginByTicket>() == 1 &&
+         chain_.SubscriberCount<payload::SEVENT_RESPONSE_BeforeUserLogout>() == 1 &&
+         chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLogout>() == 1;
 }
 
 bool WebTestFixture::SignInDemo() {

@@ -44,7 +44,10 @@ class EventRecorder {
   void Clear();
 
  private:
+  template <typename Payload>
+  void Listen(EventChain* chain);
   void Record(const EventParameter* p);
+  EventSubscriptions subscriptions_;
   mutable std::mutex mutex_;
   std::vector<RecordedEvent> events_;
 };
@@ -103,6 +106,8 @@ class WebTestFixture : public ::testing::Test {
   bool DrainWorker(WebLogicManager::Worker which);
   // Signs the demo user in with a password; true when event 0 said ok.
   bool SignInDemo();
+  // The events of the sign-in and sign-out reach the recorder alone.
+  bool OnlyTheRecorderListensToTheSession();
   std::wstring ProgramPath(const std::string& name) const;
 
   WebStandin standin_;

@@ -123,8 +123,9 @@ class GameCommandBlocksTest : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return gui_->Connections().size() > known; }));
     return gui_->Connections().back();
   }
-  void Fire(const EventParameter& event) {
-    gui_->Run([&](OBLogicGameCommand&) { gui_->chain().FireEvent(&event); });
+  template <typename Payload>
+  void Fire(const Payload& event) {
+    gui_->Run([&](OBLogicGameCommand&) { gui_->chain().FireEvent(event); });
   }
   // A screenshot message: its answer proves everything before was handled.
   WireMessage Sync(GameSimulator& sim) {
@@ -223,7 +224,7 @@ TEST_F(GameCommandBlocksTest, RepliesReachTheGameThatAskedOrEveryGameWhenNoGameA
                                           static_cast<int32_t>(ca)));
   EXPECT_TRUE(b.Expect("GAMECONFIG", kWait));
   Fire(payload::SEVENT_CONFIG_CHANGE_SYSTEM(payload::kConfigFromSettingsDialog, 0));
-  Fire(EVENT_DATA(SEVENT_RESPONSE_ResetFansCount, {}));
+  Fire(payload::SEVENT_RESPONSE_ResetFansCount());
   Fire(payload::SEVENT_RESPONSE_GetUserAccountByAccount({FromHandle::kClient, 0}, L"", true, L""));
   for (GameSimulator* g : {&a, &b}) {
     EXPECT_TRUE(g->Expect("SYSTEMCONFIG", kWait));
@@ -313,7 +314,7 @@ TEST_F(GameCommandBlocksTest, ShotCountersStartAgainAtEverySignInReplyAndSignOut
   EXPECT_EQ(ShotCounts(game, 1), (std::vector<int64_t>{1, 1, 0}));
   Fire(payload::SEVENT_RESPONSE_UserLogin({}, L"", true, L"", false));
   EXPECT_EQ(ShotCounts(game, 1), (std::vector<int64_t>{0, 1, 0}));
-  Fire(EVENT_DATA(SEVENT_RESPONSE_UserLogout, {}));
+  Fire(payload::SEVENT_RESPONSE_UserLogout());
   EXPECT_EQ(ShotCounts(game, 7), (std::vector<int64_t>{0, 0, 0}));
   EXPECT_TRUE(game.errors().empty());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/core/message_ids.h"
+#include "client/core/web_events.h"
 #include "client/video/interact/invitation_json.h"
 #include "client/video/transport/peer_messages.h"
 #include "client/video/transport/tcp_service_client_manager_video_transfer.h"
@@ -437,8 +438,7 @@ TEST(OBLogicInteract, RelayFallbackRefusalsAndFriends) {
 
   // The user signs out: sessions stop without a HANGUP.
   a.logic->InviteVideo(L"inv-3", L"bob", true, game);
-  EventParameter before_logout(SEVENT_RESPONSE_BeforeUserLogout);
-  a.chain.FireEvent(&before_logout);
+  a.chain.FireEvent(payload::SEVENT_RESPONSE_BeforeUserLogout());
   EXPECT_EQ(a.events.Count("48 inv-3"), 1u);
   EXPECT_EQ(a.signalling->Count("Logout"), 1u);
   EXPECT_EQ(a.signalling->Count("Hangup bob inv-3"), 0u);
