@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "client/core/event_parameter.h"
+#include "runtime/base/thread_checker.h"
 
 // One subscription to an event chain; unsubscribes when it goes (or on
 // Reset), so a subscriber that holds its subscriptions as members can never
@@ -68,6 +68,12 @@ using EventSubscriptions = std::vector<EventSubscription>;
 // chain; a handler unsubscribed during a fire is not called afterwards, and
 // one subscribed during a fire first runs on the next fire.
 //
+// Single-threaded, and so without a lock: the chain binds to the thread
+// that first uses it (the GUI thread), and a fire, subscription or
+// unsubscription from any other thread is a programming error, caught by
+// an abort in a build with assertions (see brx::base::ThreadChecker).
+// Other threads reach the chain's subscribers by posting to its thread.
+//
 // Subscriptions end with their EventSubscription; handles are never reused,
 // so a stale subscription never removes another subscriber's handler.
 template <typename Result>
@@ -93,7 +99,6 @@ class BasicEventChain {
   // Calls every handler of the payload's type in subscription order.
   template <typename Payload>
   void FireEvent(const Payload& payload) requires std::is_void_v<Result> {
-    std::lock_guard<std::recursive_mutex> lock(core_->mutex());
     for (const auto& entry : core_->Snapshot(Key<Payload>()))
       if (entry->active) entry->handler(&payload);
   }
@@ -101,7 +106,6 @@ class BasicEventChain {
   // Stops at the first handler that returns true; false when none did.
   template <typename Payload>
   bool FireEventUntilHandled(const Payload& payload) requires std::is_same_v<Result, bool> {
-    std::lock_guard<std::recursive_mutex> lock(core_->mutex());
     for (const auto& entry : core_->Snapshot(Key<Payload>()))
       if (entry->active && entry->handler(&payload)) return true;
     return false;
@@ -136,13 +140,13 @@ class BasicEventChain {
    public:
     EventSubscription Add(std::type_index key, std::function<Result(const void*)> handler,
                           const std::shared_ptr<Core>& self) {
-      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      thread_.Check("EventChain", "Subscribe");
       const uint64_t handle = ++last_handle_;
       handlers_[key].push_back(std::make_shared<Entry>(Entry{handle, std::move(handler), true}));
       return EventSubscription(std::weak_ptr<EventSubscription::Source>(self), handle);
     }
     void Unsubscribe(uint64_t handle) override {
-      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      thread_.Check("EventChain", "Unsubscribe");
       for (auto& [key, list] : handlers_) {
         for (auto it = list.begin(); it != list.end(); ++it) {
           if ((*it)->handle == handle) {
@@ -156,20 +160,18 @@ class BasicEventChain {
     // The handlers as they stand, so that changes made by a handler cannot
     // invalidate the walk.
     List Snapshot(std::type_index key) {
-      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      thread_.Check("EventChain", "FireEvent");
       auto it = handlers_.find(key);
       return it == handlers_.end() ? List() : it->second;
     }
     size_t Count(std::type_index key) {
-      std::lock_guard<std::recursive_mutex> lock(mutex_);
+      thread_.Check("EventChain", "SubscriberCount");
       auto it = handlers_.find(key);
       return it == handlers_.end() ? 0 : it->second.size();
     }
 
-    std::recursive_mutex& mutex() { return mutex_; }
-
    private:
-    std::recursive_mutex mutex_;
+    brx::base::ThreadChecker thread_;
     std::map<std::type_index, List> handlers_;
     uint64_t last_handle_ = 0;
   };

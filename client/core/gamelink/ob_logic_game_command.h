@@ -33,8 +33,7 @@ struct GameConfigValues;
 // Threads: the pipe service's read thread calls OnConnect, OnDisconnect and
 // NotifyBatch, which posts ombrix::messages::kGamePipeInput to the GUI thread; the GUI
 // loop then calls DispatchMessages, and every handler runs on the GUI
-// thread. Sends may come from any thread (video frames come from the codec
-// thread).
+// thread, as do the sends.
 //
 // Locks, in the order they may nest: the handler map (held while pipe
 // handlers run), an event chain, the client table (held during every send

@@ -12,9 +12,7 @@ class OBLogicGameCommand;
 // the games go to the video chat; its events go back to the game that
 // asked (or, for an incoming invitation, to every game).
 //
-// GUI thread, except the frame handler (event 49), which runs on the
-// session's codec thread and sends from there; it touches nothing but the
-// server's client table, whose lock is never held while calling out.
+// GUI thread only, as the events it answers are.
 class OBLogicGameInteract_VideoTransfer : public GameCommandBlock {
  public:
   OBLogicGameInteract_VideoTransfer(OBLogicGameCommand& server, EventChain& chain,

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -175,39 +174,24 @@ TEST(EventChainTest, AHandlerWithoutTargetThrowsAndLeavesTheChainUsable) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(EventChainTest, ConcurrentFiresFromTwoThreadsRunEveryHandlerOnce) {
+// The chain has no lock: a thread that is not the chain's own must post to
+// it instead, and a test build stops at once when one does not.
+TEST(EventChainDeathTest, AUseFromAnotherThreadAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EventChain chain;
-  std::atomic<int> stream_calls{0};
-  std::atomic<int> detach_calls{0};
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  auto guarded = [&](std::atomic<int>* counter) {
-    return [&, counter](const auto&) {
-      if (inside.fetch_add(1) != 0) overlapped = true;  // handlers run under the chain's lock
-      counter->fetch_add(1);
-      inside.fetch_sub(1);
-    };
+  EventSubscription bound = chain.Subscribe<payload::SEVENT_VIDEO_STREAM>([](const auto&) {});
+  auto from_another_thread = [&](const std::function<void()>& use) {
+    std::thread other(use);
+    other.join();
   };
-  EventSubscription stream = chain.Subscribe<payload::SEVENT_VIDEO_STREAM>(guarded(&stream_calls));
-  EventSubscription detaches = chain.Subscribe<payload::SEVENT_GAME_DETACH>(guarded(&detach_calls));
-
-  constexpr int kFires = 2000;
-  // Event 49 is fired on the codec thread while the GUI thread fires,
-  // subscribes and unsubscribes.
-  std::thread codec([&] {
-    payload::SEVENT_VIDEO_STREAM frame(FromHandle{}, L"inv");
-    for (int i = 0; i < kFires; ++i) chain.FireEvent(frame);
-  });
-  payload::SEVENT_GAME_DETACH detach(L"game", 1);
-  for (int i = 0; i < kFires; ++i) {
-    chain.FireEvent(detach);
-    EventSubscription h = chain.Subscribe<payload::SEVENT_KICKOUT>([](const auto&) {});
-  }
-  codec.join();
-  EXPECT_EQ(stream_calls.load(), kFires);
-  EXPECT_EQ(detach_calls.load(), kFires);
-  EXPECT_FALSE(overlapped.load());
-  EXPECT_EQ(chain.SubscriberCount<payload::SEVENT_KICKOUT>(), 0u);
+  EXPECT_DEBUG_DEATH(from_another_thread([&] {
+                       chain.FireEvent(payload::SEVENT_VIDEO_STREAM(FromHandle{}, L"inv"));
+                     }),
+                     "FireEvent called off its thread");
+  EXPECT_DEBUG_DEATH(from_another_thread([&] { bound.Reset(); }),
+                     "Unsubscribe called off its thread");
+  // The chain's own thread goes on using it.
+  chain.FireEvent(payload::SEVENT_VIDEO_STREAM(FromHandle{}, L"inv"));
 }
 
 }  // namespace

@@ -77,14 +77,11 @@ TEST_F(WebJobTest, StopDuringASlowRequestReturnsAtOnceAndNothingCallsBack) {
   manager_->Other().GetServerDateTime();  // a 10 s time-out
   Post(Tagged(7));                        // queued behind it
   ASSERT_TRUE(standin_.WaitForRequests("GetServerDateTime"));
-  std::atomic<bool> stopped{false};
-  std::thread stopper([&] {
-    manager_->Stop();
-    stopped = true;
-  });
-  // Far less than the request's own time-out: the transfer is cut short.
-  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, std::chrono::milliseconds(5000)));
-  stopper.join();
+  // On the manager's own thread, far less than the request's own time-out:
+  // the transfer is cut short.
+  const auto start = std::chrono::steady_clock::now();
+  manager_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
   PumpPending();
   EXPECT_EQ(events_.Count(30), 0u);
   EXPECT_TRUE(order_.empty());
@@ -101,13 +98,9 @@ TEST_F(WebJobTest, DestroyingTheManagerWithWorkInFlightLeavesNothingBehind) {
   ASSERT_TRUE(standin_.WaitForRequests("GetServerDateTime"));
   // No Stop(): the destructor aborts the transfer, drops everything and
   // unsubscribes, all well within the request's own 10 s time-out.
-  std::atomic<bool> destroyed{false};
-  std::thread destroyer([&] {
-    manager_.reset();
-    destroyed = true;
-  });
-  EXPECT_TRUE(WaitUntil([&] { return destroyed.load(); }, std::chrono::milliseconds(5000)));
-  destroyer.join();
+  const auto start = std::chrono::steady_clock::now();
+  manager_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
   brx::base::Message msg;
   while (queue_->Peek(&msg, true))
     EXPECT_EQ(msg.message, 2024u);  // a late wake-up finds no manager work

@@ -351,6 +351,11 @@ TEST(OBLogicInteract, RelayFallbackRefusalsAndFriends) {
   answer.data = L"{\"type\":\"video\",\"video_type\":\"webm\"}";
   a.logic->OnIceReply(&answer);
   ASSERT_EQ(a.logic->SessionStateForTesting(L"inv-1"), 1);
+  // A frame the game sends before any link is up is coded and goes nowhere.
+  const std::vector<uint8_t> early = Pattern(160, 120);
+  a.logic->PushVideoFrame(L"inv-1", early.data(), uint32_t(early.size()), 30, 160, 120);
+  VideoEnDecoder* encoder = a.logic->SessionForTesting(L"inv-1")->codec.get();
+  ASSERT_TRUE(wait([&] { return encoder->queued_frames() == 0; }));
 
   // The binding times out: ask for the relay, once.
   ice::ICEEvent_stun_reply timeout;
@@ -378,7 +383,7 @@ TEST(OBLogicInteract, RelayFallbackRefusalsAndFriends) {
   const std::vector<uint8_t> frame = Pattern(160, 120);
   a.logic->PushVideoFrame(L"inv-1", frame.data(), uint32_t(frame.size()), 30, 160, 120);
   std::vector<uint8_t> in;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(wait([&] {
     pollfd r{peer, POLLIN, 0};
     if (poll(&r, 1, 10) == 1) {
       uint8_t chunk[4096];
