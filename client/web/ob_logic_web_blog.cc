@@ -33,8 +33,8 @@ void OBLogicWeb_Blog::AddBlog(const std::wstring& content, const std::wstring& p
   job->url.SetParam(L"QuoteBlogID", L"0");
   job->url.SetParam(L"SourceBlogId", L"0");
   job->url.SetParam(L"TargetUserAccountID", L"0");
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Blog::Upload(const std::wstring& local_file, uint32_t timeout_ms,
@@ -53,8 +53,8 @@ void OBLogicWeb_Blog::Upload(const std::wstring& local_file, uint32_t timeout_ms
   job->url.base = server;
   job->url.path = L"UploadFile.axd";
   job->url.SetParam(L"CommandName", L"BlogImage");
-  manager_->PostJob(WebLogicManager::kUploadWorker, std::make_unique<Jober_WebUpload>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kUploadWorker,
+                    std::make_unique<Jober_WebUpload>(std::move(job)));
 }
 
 void OBLogicWeb_Blog::OnAddBlogReply(const JoberDescReturn_Web* result) {

@@ -17,8 +17,8 @@ void OBLogicWeb_Other::GetServerDateTime() {
   auto job =
       NewInterfaceCommand(server, L"Other", L"GetServerDateTime", kFromClient,
                           [this](const JoberDescReturn_Web* r) { OnServerDateTimeReply(r); });
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Other::GetCurrentUserQtidByEncrypt() {
@@ -28,8 +28,8 @@ void OBLogicWeb_Other::GetCurrentUserQtidByEncrypt() {
   auto job = NewInterfaceCommand(server, L"Other", L"GetCurrentUserQtidByEncrypt", kFromClient,
                                  [this](const JoberDescReturn_Web* r) { OnQtidReply(r); });
   job->url.SetParam(L"SessionId", manager_->User().record().SessionID);
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Other::RecommendedAdd(const std::wstring& content, const std::wstring& title) {
@@ -41,8 +41,8 @@ void OBLogicWeb_Other::RecommendedAdd(const std::wstring& content, const std::ws
   job->url.SetParam(L"SessionId", manager_->User().record().SessionID);
   job->url.SetParam(L"Title", title);
   job->url.SetParam(L"Content", content);
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Other::OnServerDateTimeReply(const JoberDescReturn_Web* result) {

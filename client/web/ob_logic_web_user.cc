@@ -72,8 +72,8 @@ std::unique_ptr<JoberDesc_Web> OBLogicWeb_User::NewCommand(const wchar_t* comman
 
 void OBLogicWeb_User::Post(std::unique_ptr<JoberDesc_Web> job) {
   if (job)
-    manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                      std::move(job));
+    manager_->PostJob(WebLogicManager::kNormalWorker,
+                      std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_User::UserLogin(const std::wstring& account, const std::wstring& password,
@@ -354,8 +354,8 @@ void OBLogicWeb_User::DownloadHeadImages(const FromHandle& origin, std::wstring 
     job->url.use_raw_url = true;
     job->url.raw_url = address;
     job->file = folder + kNames[which] + round + L".jpg";
-    manager_->PostJob(WebLogicManager::kUploadWorker, std::make_unique<Jober_WebDownload>(),
-                      std::move(job));
+    manager_->PostJob(WebLogicManager::kUploadWorker,
+                      std::make_unique<Jober_WebDownload>(std::move(job)));
   }
 }
 

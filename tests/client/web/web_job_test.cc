@@ -32,8 +32,8 @@ class WebJobTest : public WebTestFixture {
     return job;
   }
   void Post(std::unique_ptr<JoberDesc_Web> job) {
-    ASSERT_GT(manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                                std::move(job)),
+    ASSERT_GT(manager_->PostJob(WebLogicManager::kNormalWorker,
+                                std::make_unique<Jober_WebNormal>(std::move(job))),
               0);
   }
   std::vector<int> order_;
@@ -85,8 +85,8 @@ TEST_F(WebJobTest, StopDuringASlowRequestReturnsAtOnceAndNothingCallsBack) {
   PumpPending();
   EXPECT_EQ(events_.Count(30), 0u);
   EXPECT_TRUE(order_.empty());
-  EXPECT_EQ(manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                              Tagged(8)),
+  EXPECT_EQ(manager_->PostJob(WebLogicManager::kNormalWorker,
+                              std::make_unique<Jober_WebNormal>(Tagged(8))),
             -1);
   EXPECT_EQ(standin_.RequestsFor("GetServerDateTime").size(), 1u);
 }
