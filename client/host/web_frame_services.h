@@ -59,8 +59,8 @@ class WebFrameServices : public FrameServices {
   // The web logic answers every request, also one it could not send.
   bool AddBlog(const std::wstring& content, const std::wstring& image_url,
                const std::wstring& game_id, const std::wstring& post_from,
-               const FromHandle& from) override;
-  bool Upload(const std::wstring& file, int timeout_ms, const FromHandle& from) override;
+               AddBlogDone done) override;
+  bool Upload(const std::wstring& file, int timeout_ms, UploadDone done) override;
   bool GameDownloadFile(const std::wstring& url, const std::wstring& file,
                         const FromHandle& from) override;
   bool SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,

@@ -1,7 +1,5 @@
 #include "client/core/gamelink/ob_logic_game_web.h"
 
-#include <algorithm>
-
 #include "client/core/config_store.h"
 #include "client/core/core_events.h"
 #include "client/core/gamelink/c2s_messages.h"
@@ -47,10 +45,6 @@ void OBLogicGameWeb::Start() {
       });
   Subscribe<payload::SEVENT_RESPONSE_UserLogout>(
       [this](const payload::SEVENT_RESPONSE_UserLogout&) { OnUserLogout(); });
-  Subscribe<payload::SEVENT_RESPONSE_Upload>(
-      [this](const payload::SEVENT_RESPONSE_Upload& reply) { OnUploaded(reply); });
-  Subscribe<payload::SEVENT_RESPONSE_Addblog>(
-      [this](const payload::SEVENT_RESPONSE_Addblog& reply) { OnBlogAdded(reply); });
   // The counters changed: read again from the user object.
   auto prompt = [this](const auto&) { OnDataPrompt(); };
   Subscribe<payload::SEVENT_RESPONSE_GetDataPrompt>(prompt);
@@ -70,7 +64,7 @@ void OBLogicGameWeb::Start() {
 
 void OBLogicGameWeb::Stop() {
   GameCommandBlock::Stop();
-  pending_.clear();
+  posting_games_.clear();
 }
 
 // ---- pipe messages ----------------------------------------------------------
@@ -120,14 +114,15 @@ void OBLogicGameWeb::OnPostBlog(ConnectionId sender, const uint8_t* message, uin
   std::wstring game = server_.GetClientGameName(sender);
   std::wstring display_name = config_.games().GetGameName(game);
   std::wstring text = post.text.empty() ? DefaultPostText(display_name) : post.text;
+  const ReplyGuard& guard = posting_games_[sender];
   if (post.image_path.empty()) {
-    web_.AddBlog(text, display_name, L"", game, FromGame(sender));
+    web_.AddBlog(text, display_name, L"", game,
+                 guard.Bind([this, sender](const AddBlogReply& r) { OnBlogAdded(sender, r); }));
     return;
   }
-  // Pending before the upload starts, so that even a reply given at once
-  // finds it.
-  pending_.push_back(PendingPost{sender, std::move(text), post.image_path});
-  web_.Upload(post.image_path, kUploadTimeoutMs, FromGame(sender));
+  web_.Upload(
+      post.image_path, kUploadTimeoutMs,
+      guard.Bind([this, sender, text](const UploadReply& r) { OnUploaded(sender, text, r); }));
 }
 
 // ---- web replies ------------------------------------------------------------
@@ -159,27 +154,20 @@ void OBLogicGameWeb::OnUserLogout() {
   server_.SendToAll(COBMSG_S2C_SYSTEMCONFIG(server_.PrepareSystemConfig()));
 }
 
-void OBLogicGameWeb::OnUploaded(const payload::SEVENT_RESPONSE_Upload& reply) {
-  ConnectionId game = GameOf(reply);
-  if (!game) return;
-  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const PendingPost& post) {
-    return post.connection == game && post.image_path == reply.local_file;
-  });
-  if (it == pending_.end()) return;
-  PendingPost post = std::move(*it);
-  pending_.erase(it);
-  if (reply.ok) {
-    std::wstring game_id = server_.GetClientGameName(game);
-    web_.AddBlog(post.text, config_.games().GetGameName(game_id), reply.text, game_id,
-                 FromGame(game));
-  } else {
-    server_.SendToClient(game, COBMSG_S2C_POSTBLOG(false, post.image_path));
+void OBLogicGameWeb::OnUploaded(ConnectionId game, const std::wstring& text,
+                                const UploadReply& reply) {
+  if (!reply.ok) {
+    server_.SendToClient(game, COBMSG_S2C_POSTBLOG(false, reply.local_file));
+    return;
   }
+  std::wstring game_id = server_.GetClientGameName(game);
+  web_.AddBlog(
+      text, config_.games().GetGameName(game_id), reply.text, game_id,
+      posting_games_[game].Bind([this, game](const AddBlogReply& r) { OnBlogAdded(game, r); }));
 }
 
-void OBLogicGameWeb::OnBlogAdded(const payload::SEVENT_RESPONSE_Addblog& reply) {
-  if (ConnectionId game = GameOf(reply))
-    server_.SendToClient(game, COBMSG_S2C_POSTBLOG(reply.ok != 0, L""));
+void OBLogicGameWeb::OnBlogAdded(ConnectionId game, const AddBlogReply& reply) {
+  server_.SendToClient(game, COBMSG_S2C_POSTBLOG(reply.ok, L""));
 }
 
 void OBLogicGameWeb::OnDataPrompt() { server_.SendToAll(COBMSG_S2C_USERINFO_GetDataPrompt(user_)); }
@@ -200,5 +188,6 @@ void OBLogicGameWeb::OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTi
 
 void OBLogicGameWeb::OnGameDetach(const payload::SEVENT_GAME_DETACH& detach) {
   ConnectionId gone = static_cast<ConnectionId>(detach.connection);
-  pending_.remove_if([gone](const PendingPost& post) { return post.connection == gone; });
+  // Its posts' replies are dropped with the guard.
+  posting_games_.erase(gone);
 }

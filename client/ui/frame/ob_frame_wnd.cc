@@ -87,10 +87,8 @@ void COBFrameWnd::Subscribe() {
       [this](const payload::SEVENT_RESPONSE_GetDataPrompt& e) { OnDataPrompt(e); }));
   subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
       [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnUserInfoUpdated(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_Upload>(
-      [this](const payload::SEVENT_RESPONSE_Upload& e) { OnUpload(e); }));
   subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_Addblog>(
-      [this](const payload::SEVENT_RESPONSE_Addblog& e) { OnAddBlogDone(e); }));
+      [this](const payload::SEVENT_RESPONSE_Addblog& e) { OnBlogAdded(e); }));
   subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(
       [this](const payload::SEVENT_RESPONSE_GetWYGameUserFriend& e) { OnFriends(e); }));
   subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "client/core/event_chain.h"
+#include "client/core/reply_guard.h"
+#include "client/core/web_replies.h"
 #include "client/core/web_events.h"
 #include "client/ui/base/ob_ui_window.h"
 #include "client/ui/base/sign_in_state.h"
@@ -143,8 +145,12 @@ class COBFrameWnd : public OBUIWindow,
   void UploadPicture(const std::wstring& path);
   void OnScreenshotChosen(const std::wstring& path, const std::wstring& game_id);
   void RemoveAttachment();
-  void OnUpload(const payload::SEVENT_RESPONSE_Upload& reply);
-  void OnAddBlogDone(const payload::SEVENT_RESPONSE_Addblog& reply);
+  // The answers of the window's own upload and post.
+  void OnUpload(const UploadReply& reply);
+  void OnPostDone(const AddBlogReply& reply);
+  // A blog entry was added, by this window or a game.
+  void OnBlogAdded(const payload::SEVENT_RESPONSE_Addblog& added);
+  bool PageShowsTheDiary() const;
 
   // Other events.
   void OnServerConfig(const payload::SEVENT_RESPONSE_DownloadServerConfig& event);
@@ -198,6 +204,8 @@ class COBFrameWnd : public OBUIWindow,
   std::set<std::pair<std::wstring, std::wstring>> wanted_downloads_;
 
   EventSubscriptions subscriptions_;
+  // The window's own requests answer only while it lives.
+  ReplyGuard replies_;
   std::unique_ptr<uilib::BrowserHost> browser_;
   bool page_tried_ = false;
   // The page has reported its first load; until then calls wait.

@@ -267,9 +267,7 @@ TEST_F(FrameLinksTest, PickerFeedsThePostAndTheAlbumDeletesAfterAsking) {
   EXPECT_EQ(L"file='" + second + L"'", pic_button->GetNormalImage());
   Screen("picture_attached.png", {});
 
-  payload::SEVENT_RESPONSE_Upload uploaded(FromHandle{FromHandle::kClient, 0}, L"", true, second,
-                                           L"http://img/b");
-  services.events.FireEvent(uploaded);
+  services.AnswerUpload(second, true, L"http://img/b");
   static_cast<CRichEditUI*>(C(L"txtrich"))->SetText(L"看我的截图");
   frame->RefreshCommitButton();
   driver::PressKey(frame->GetHWND(), VK_RETURN);

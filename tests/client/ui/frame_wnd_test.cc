@@ -29,7 +29,6 @@ namespace ombrix::test {
 namespace {
 
 const FromHandle kFrame{FromHandle::kClient, 0};
-const FromHandle kGame{FromHandle::kGameClient, 3};
 
 struct FrameFixture {
   FakeFrameServices services;
@@ -81,19 +80,36 @@ struct FrameFixture {
     uilib::SendMessage(*frame, ombrix::messages::kScreenshotChosen, 0,
                        reinterpret_cast<uilib::LPARAM>(&shot));
   }
-  void UploadDone(const std::wstring& file, bool ok, const FromHandle& from = kFrame) {
-    payload::SEVENT_RESPONSE_Upload reply(from, L"", ok, file, ok ? L"http://img/" + file : L"");
-    services.events.FireEvent(reply);
+  void UploadDone(const std::wstring& file, bool ok) {
+    services.AnswerUpload(file, ok, L"http://img/" + file);
   }
-  void BlogDone(bool ok, const FromHandle& from = kFrame) {
-    payload::SEVENT_RESPONSE_Addblog reply(from, L"{\"Status\":0}", ok);
-    services.events.FireEvent(reply);
+  void BlogDone(bool ok) { services.AnswerPost(ok, L"{\"Status\":0}"); }
+  // A game's post succeeded: only the event for everyone reaches the frame.
+  void GamePosted() {
+    services.events.FireEvent(
+        payload::SEVENT_RESPONSE_Addblog(FromHandle{}, L"{\"Status\":0}", true));
   }
   bool Attached() {
     return dynamic_cast<COBPicButtonUI*>(frame->paint_manager().FindControl(L"insertpicbtn"))
         ->IsAttached();
   }
 };
+
+// The window's own requests answer only while it lives: a reply that comes
+// after it closed is dropped, not delivered to what is left of it.
+TEST(FrameWnd, AnswersForAClosedWindowAreDropped) {
+  FrameFixture f;
+  f.Type(L"hello");
+  f.Shot(L"/shots/1.png");
+  f.UploadDone(L"/shots/1.png", true);
+  uilib::test_driver::PressKey(*f.frame, uilib::VK_RETURN);
+  f.Shot(L"/shots/2.png");
+  ASSERT_EQ(2u, f.services.upload_done.size());
+  ASSERT_EQ(1u, f.services.blog_done.size());
+  f.frame.reset();
+  f.UploadDone(L"/shots/2.png", true);
+  f.services.AnswerPost(true, L"{}");
+}
 
 TEST(FrameWnd, CommitButtonAndTopicRules) {
   FrameFixture f;
@@ -141,8 +157,6 @@ TEST(FrameWnd, PostingWithAScreenshot) {
   f.UploadDone(L"/shots/1.png", true);
   EXPECT_TRUE(f.frame->uploading());
   EXPECT_EQ(L"", f.frame->uploaded_image());
-  f.UploadDone(L"/shots/2.png", true, kGame);  // another origin's upload
-  EXPECT_TRUE(f.frame->uploading());
   f.UploadDone(L"/shots/2.png", true);
   EXPECT_FALSE(f.frame->uploading());
   ASSERT_TRUE(f.commit->IsEnabled());
@@ -168,7 +182,7 @@ TEST(FrameWnd, PostingWithAScreenshot) {
 
   // A game's post succeeding meanwhile leaves the user's post alone but
   // reaches the page.
-  f.BlogDone(true, kGame);
+  f.GamePosted();
   EXPECT_TRUE(f.frame->posting());
   EXPECT_EQ(L"hello", f.editor->GetText());
   EXPECT_TRUE(f.Attached());

@@ -427,10 +427,10 @@ struct DemoServices : FrameServices {
     if (key == L"root.user.knowstatus") acted.push_back(L"know " + value);
   }
   bool AddBlog(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-               const FromHandle&) override {
+               AddBlogDone) override {
     return false;
   }
-  bool Upload(const std::wstring&, int, const FromHandle&) override { return false; }
+  bool Upload(const std::wstring&, int, UploadDone) override { return false; }
   bool GameDownloadFile(const std::wstring& url, const std::wstring&, const FromHandle&) override {
     acted.push_back(L"download " + url);
     return false;

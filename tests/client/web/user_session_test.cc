@@ -215,19 +215,21 @@ TEST_F(UserSessionTest, SignOutAnswersTheCancelledUploadsAndPostsWithAFailure) {
                                     ProgramPath("hold.jpg"));
   ASSERT_TRUE(standin_.WaitForRequests("GetDataPrompt", 2));
   ASSERT_TRUE(standin_.WaitForRequests("/head/hold.jpg"));
-  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, first);
-  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, second);
-  manager_->Blog().AddBlog(L"one", L"Demo", L"", L"other", first);
-  manager_->Blog().AddBlog(L"two", L"Demo", L"", L"other", second);
+  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(first));
+  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(second));
+  manager_->Blog().AddBlog(L"one", L"Demo", L"", L"other", RecordPost(first));
+  manager_->Blog().AddBlog(L"two", L"Demo", L"", L"other", RecordPost(second));
   manager_->Other().GetServerDateTime();  // cancelled as well; nobody waits for it
   user().UserLogout();
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(18) == 2 && events_.Count(19) == 2; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return events_.Count(kUploadReply) == 2 && events_.Count(kPostReply) == 2; }));
   std::vector<int32_t> ids;
   for (const auto& e : events_.All())
-    if (e.id == 3 || e.id == 4 || e.id == 18 || e.id == 19) ids.push_back(e.id);
-  EXPECT_EQ(ids, (std::vector<int32_t>{3, 4, 19, 19, 18, 18}));
-  auto uploads = events_.Of(18);
-  auto posts = events_.Of(19);
+    if (e.id == 3 || e.id == 4 || e.id == 19 || e.id == kUploadReply || e.id == kPostReply)
+      ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{3, 4, kPostReply, kPostReply, kUploadReply, kUploadReply}));
+  auto uploads = events_.Of(kUploadReply);
+  auto posts = events_.Of(kPostReply);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(uploads[i].ok, 0);
     EXPECT_EQ(uploads[i].text, L"未知错误");

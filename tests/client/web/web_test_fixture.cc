@@ -43,7 +43,6 @@ void EventRecorder::Attach(EventChain* chain) {
   Listen<payload::SEVENT_RESPONSE_ResetFansCount>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetMirrorBlogCount>(chain);
   Listen<payload::SEVENT_RESPONSE_AddFollowList>(chain);
-  Listen<payload::SEVENT_RESPONSE_Upload>(chain);
   Listen<payload::SEVENT_RESPONSE_Addblog>(chain);
   Listen<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(chain);
   Listen<payload::SEVENT_RESPONSE_GameDownloadFile>(chain);
@@ -106,13 +105,6 @@ void EventRecorder::Record(const EventParameter* p) {
     case 33:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_RecommendedAdd*>(p)->ok;
       break;
-    case 18: {
-      auto* x = static_cast<const payload::SEVENT_RESPONSE_Upload*>(p);
-      e.ok = x->ok, e.text = x->text, e.local_file = x->local_file;
-      EXPECT_EQ(x->kind, 1);
-      EXPECT_EQ(x->percent, 100);
-      break;
-    }
     case 21: {
       auto* x = static_cast<const payload::SEVENT_RESPONSE_GameDownloadFile*>(p);
       e.ok = x->ok, e.url = x->url, e.local_file = x->local_file;
@@ -141,6 +133,11 @@ std::vector<int32_t> EventRecorder::Ids() const {
   std::vector<int32_t> out;
   for (auto& e : All()) out.push_back(e.id);
   return out;
+}
+
+void EventRecorder::Add(RecordedEvent event) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  events_.push_back(std::move(event));
 }
 
 void EventRecorder::Clear() {
@@ -262,6 +259,32 @@ bool WebTestFixture::OnlyTheRecorderListensToTheSession() {
          chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLoginByTicket>() == 1 &&
          chain_.SubscriberCount<payload::SEVENT_RESPONSE_BeforeUserLogout>() == 1 &&
          chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLogout>() == 1;
+}
+
+UploadDone WebTestFixture::RecordUpload(const FromHandle& requester) {
+  return [this, requester](const UploadReply& reply) {
+    RecordedEvent e;
+    e.id = kUploadReply;
+    e.kind = requester.kind;
+    e.handle = requester.handle;
+    e.param = reply.reply;
+    e.ok = reply.ok;
+    e.text = reply.text;
+    e.local_file = reply.local_file;
+    events_.Add(std::move(e));
+  };
+}
+
+AddBlogDone WebTestFixture::RecordPost(const FromHandle& requester) {
+  return [this, requester](const AddBlogReply& reply) {
+    RecordedEvent e;
+    e.id = kPostReply;
+    e.kind = requester.kind;
+    e.handle = requester.handle;
+    e.param = reply.reply;
+    e.ok = reply.ok;
+    events_.Add(std::move(e));
+  };
 }
 
 bool WebTestFixture::SignInDemo() {
