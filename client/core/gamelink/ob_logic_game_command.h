@@ -35,9 +35,11 @@ struct GameConfigValues;
 // loop then calls DispatchMessages, and every handler runs on the GUI
 // thread, as do the sends.
 //
-// Locks, in the order they may nest: the handler map (held while pipe
-// handlers run), an event chain, the client table (held during every send
-// and table access). No event is fired while the client table is held.
+// The client table is shared with the read thread (a connection is
+// recorded there, and its attach deadline reads it there); its lock guards
+// the table alone: no send, file work or event happens under it. Only the
+// GUI thread removes a client, so a client found there stays while the
+// GUI thread writes to it.
 //
 // The game command handlers live in blocks (configuration, account and
 // blog, image; more join with AddBlock before Start), started in that order
@@ -120,8 +122,11 @@ class OBLogicGameCommand : public IPCServer {
   void OnAttach(brx::io::ConnectionId connection, const uint8_t* message, uint32_t length);
   void OnDetach(brx::io::ConnectionId connection, const uint8_t* message, uint32_t length);
   void OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTime& reply);
-  // Under the client-table lock.
   void WriteTo(brx::io::ConnectionId connection, const IPCMessage& message);
+  // The attached clients (all but `except`) of `game_name`, or of every game
+  // when it is null.
+  std::vector<brx::io::ConnectionId> AttachedClients(const std::wstring* game_name,
+                                                     brx::io::ConnectionId except);
 
   EventChain& chain_;
   ConfigStore& config_;
@@ -138,7 +143,6 @@ class OBLogicGameCommand : public IPCServer {
   std::wstring server_time_;  // GUI thread; empty until known
   EventSubscription server_time_subscription_;
 
-  // Re-entrant: the handshake holds it while it sends.
-  std::recursive_mutex clients_mutex_;
+  std::mutex clients_mutex_;
   std::map<brx::io::ConnectionId, ClientRecord> clients_;
 };
