@@ -623,9 +623,12 @@ void OBLogicInteract::DeliverCodecOutput(const std::wstring& id) {
     }
     return;
   }
-  // A handler may close the session: the frames are this function's own.
+  // A handler may close the session: the frames are this function's own,
+  // each let go once its handlers saw it (pictures are large).
   const FromHandle origin = s.origin;
-  for (const auto& f : frames) {
+  while (!frames.empty()) {
+    const std::unique_ptr<CodecFrame> f = std::move(frames.front());
+    frames.pop_front();
     payload::SEVENT_VIDEO_STREAM stream(origin, id);
     stream.bytes = f->bytes.get();
     stream.size = static_cast<int32_t>(f->size);
