@@ -125,6 +125,4 @@ struct SEVENT_RESPONSE_DownloadServerConfig : EventParameter {
   SEVENT_RESPONSE_DownloadServerConfig() : EventParameter(::SEVENT_RESPONSE_DownloadServerConfig) {}
 };
 
-using SEVENT_RESPONSE_RecommendedAdd = WebReplyOk<::SEVENT_RESPONSE_RecommendedAdd>;
-
 }  // namespace payload

@@ -25,3 +25,10 @@ struct AddBlogReply {
   std::wstring reply;  // the whole reply text
 };
 using AddBlogDone = std::function<void(const AddBlogReply&)>;
+
+// The user's feedback ("RecommendedAdd").
+struct FeedbackReply {
+  bool ok = false;     // the exchange worked; the reply's Status says whether it was taken
+  std::wstring reply;  // the whole reply text
+};
+using FeedbackDone = std::function<void(const FeedbackReply&)>;

@@ -136,8 +136,9 @@ void WebFrameServices::OpenCommunitySite() {
     uilib::GetUiBackend().GetShell().OpenUrl(links_.community_site);
 }
 
-void WebFrameServices::SendFeedback(const std::wstring& content, const std::wstring& title) {
-  web_.Other().RecommendedAdd(content, title);
+void WebFrameServices::SendFeedback(const std::wstring& content, const std::wstring& title,
+                                    FeedbackDone done) {
+  web_.Other().RecommendedAdd(content, title, std::move(done));
 }
 
 const UserAccountRecord* WebFrameServices::CurrentUser() {

@@ -78,7 +78,8 @@ class WebFrameServices : public FrameServices {
   ConfigurationDialogHost SettingsHost() override;
   CAboutDialog::Info AboutInfo() override { return links_.about; }
   void OpenCommunitySite() override;
-  void SendFeedback(const std::wstring& content, const std::wstring& title) override;
+  void SendFeedback(const std::wstring& content, const std::wstring& title,
+                    FeedbackDone done) override;
   const UserAccountRecord* CurrentUser() override;
   void RequestProfile(const FromHandle& from) override;
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override;

@@ -77,7 +77,9 @@ class FrameServices {
   virtual ConfigurationDialogHost SettingsHost() = 0;
   virtual CAboutDialog::Info AboutInfo() = 0;
   virtual void OpenCommunitySite() = 0;
-  virtual void SendFeedback(const std::wstring& content, const std::wstring& title) = 0;
+  // `done` runs with the reply; not at all when no server is known.
+  virtual void SendFeedback(const std::wstring& content, const std::wstring& title,
+                            FeedbackDone done) = 0;
   // The signed-in user's record; null when nobody is signed in.
   virtual const UserAccountRecord* CurrentUser() = 0;
   // The account and its game roles, for the profile editor; both answer

@@ -115,9 +115,12 @@ struct FakeFrameServices : FrameServices {
     return {L"1.0.0", L"test edition", "http://home.example/"};
   }
   void OpenCommunitySite() override { log.push_back(L"community"); }
-  void SendFeedback(const std::wstring& content, const std::wstring& title) override {
+  void SendFeedback(const std::wstring& content, const std::wstring& title,
+                    FeedbackDone done) override {
     log.push_back(L"feedback " + title + L"|" + content);
+    feedback_done = std::move(done);
   }
+  FeedbackDone feedback_done;  // the latest feedback's
   const UserAccountRecord* CurrentUser() override { return session ? &user : nullptr; }
   void RequestProfile(const FromHandle& from) override {
     log.push_back(L"profile " + std::to_wstring(from.kind) + L"," + std::to_wstring(from.handle));

@@ -657,8 +657,8 @@ TEST_F(FrameLinksTest, TheWindowManagersCloseIsEachWindowsOwnAndEndsNothing) {
   static_cast<CRichEditUI*>(feed->paint_manager().FindControlQuiet(L"feedlist"))
       ->SetText(L"这是十个以上的反馈内容。");
   ASSERT_TRUE(driver::Click(feed->paint_manager(), L"confirmbtn"));
-  payload::SEVENT_RESPONSE_RecommendedAdd thanks({}, L"{\"Status\":0}", true);
-  services.events.FireEvent(thanks);
+  ASSERT_TRUE(services.feedback_done);
+  services.feedback_done(FeedbackReply{true, L"{\"Status\":0}"});
   ASSERT_NE(nullptr, feed->message_dialog());
   ASSERT_TRUE(shown(feed->message_dialog()->GetHWND()));
   driver::CloseFromWindowManager(feed->message_dialog()->GetHWND());

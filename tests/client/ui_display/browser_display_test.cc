@@ -452,7 +452,7 @@ struct DemoServices : FrameServices {
   ConfigurationDialogHost SettingsHost() override { return {}; }
   CAboutDialog::Info AboutInfo() override { return {}; }
   void OpenCommunitySite() override {}
-  void SendFeedback(const std::wstring&, const std::wstring&) override {}
+  void SendFeedback(const std::wstring&, const std::wstring&, FeedbackDone) override {}
   const UserAccountRecord* CurrentUser() override { return nullptr; }
   void RequestProfile(const FromHandle&) override {}
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>&) override {}

@@ -109,12 +109,14 @@ TEST_F(WebCommandsTest, WithoutSessionNothingIsSentAndWaitingPostersStillHearBac
   manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(game));
   manager_->Blog().AddBlog(L"text", L"Demo", L"", L"other", RecordPost(game));
   // Sent without a session: server time, feedback with an empty session, the provider id.
-  manager_->Other().RecommendedAdd(L"more maps", L"idea");
+  manager_->Other().RecommendedAdd(L"more maps", L"idea", RecordFeedback());
   manager_->Other().GetCurrentUserQtidByEncrypt();
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(33) == 1 && events_.Count(31) == 1; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return events_.Count(kFeedbackReply) == 1 && events_.Count(31) == 1; }));
   Settle();
 
-  EXPECT_EQ(events_.Ids(), (std::vector<int32_t>{kUploadReply, kPostReply, 33, 31, 30}));
+  EXPECT_EQ(events_.Ids(),
+            (std::vector<int32_t>{kUploadReply, kPostReply, kFeedbackReply, 31, 30}));
   auto up = events_.Of(kUploadReply)[0];
   EXPECT_EQ(up.ok, 0);
   EXPECT_EQ(up.text, L"未知错误");
@@ -122,7 +124,7 @@ TEST_F(WebCommandsTest, WithoutSessionNothingIsSentAndWaitingPostersStillHearBac
   EXPECT_EQ(up.handle, 3);
   EXPECT_EQ(events_.Of(kPostReply)[0].ok, 0);
   EXPECT_EQ(events_.Of(kPostReply)[0].handle, 3);
-  EXPECT_EQ(events_.Of(33)[0].ok, 1);
+  EXPECT_EQ(events_.Of(kFeedbackReply)[0].ok, 1);
   EXPECT_EQ(events_.Of(31)[0].ok, 0);  // the service wants a session for it
   std::vector<std::string> commands;
   for (const auto& r : standin_.Requests()) commands.push_back(r.command);

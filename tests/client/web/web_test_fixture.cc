@@ -50,7 +50,6 @@ void EventRecorder::Attach(EventChain* chain) {
   Listen<payload::SEVENT_RESPONSE_GetServerDateTime>(chain);
   Listen<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(chain);
   Listen<payload::SEVENT_RESPONSE_DownloadServerConfig>(chain);
-  Listen<payload::SEVENT_RESPONSE_RecommendedAdd>(chain);
 }
 
 void EventRecorder::Record(const EventParameter* p) {
@@ -101,9 +100,6 @@ void EventRecorder::Record(const EventParameter* p) {
       break;
     case 19:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_Addblog*>(p)->ok;
-      break;
-    case 33:
-      e.ok = static_cast<const payload::SEVENT_RESPONSE_RecommendedAdd*>(p)->ok;
       break;
     case 21: {
       auto* x = static_cast<const payload::SEVENT_RESPONSE_GameDownloadFile*>(p);
@@ -281,6 +277,16 @@ AddBlogDone WebTestFixture::RecordPost(const FromHandle& requester) {
     e.id = kPostReply;
     e.kind = requester.kind;
     e.handle = requester.handle;
+    e.param = reply.reply;
+    e.ok = reply.ok;
+    events_.Add(std::move(e));
+  };
+}
+
+FeedbackDone WebTestFixture::RecordFeedback() {
+  return [this](const FeedbackReply& reply) {
+    RecordedEvent e;
+    e.id = kFeedbackReply;
     e.param = reply.reply;
     e.ok = reply.ok;
     events_.Add(std::move(e));

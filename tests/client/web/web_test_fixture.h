@@ -25,6 +25,7 @@ namespace ombrix::test {
 // requester's own callback (see WebTestFixture::RecordUpload).
 inline constexpr int32_t kUploadReply = -18;
 inline constexpr int32_t kPostReply = -19;
+inline constexpr int32_t kFeedbackReply = -33;
 
 // One fired event, or one reply to a requester's callback, with the fields
 // of whichever payload it was.
@@ -120,6 +121,7 @@ class WebTestFixture : public ::testing::Test {
   // reply as kUploadReply or kPostReply.
   UploadDone RecordUpload(const FromHandle& requester);
   AddBlogDone RecordPost(const FromHandle& requester);
+  FeedbackDone RecordFeedback();
   std::wstring ProgramPath(const std::string& name) const;
 
   WebStandin standin_;
