@@ -140,18 +140,19 @@ int main(int argc, char** argv) {
   std::map<int, Clock::time_point> pushed;
   std::vector<double> latency_ms;
   std::atomic<bool> ready{false};
-  chain_a.Subscribe(SEVENT_VIDEO_READY, [&](const EventParameter*) { ready = true; });
-  chain_b.Subscribe(SEVENT_VIDEO_STREAM, [&](const EventParameter* p) {
-    auto* e = static_cast<const payload::SEVENT_VIDEO_STREAM*>(p);
-    const auto now = Clock::now();
-    const int number = ReadStamp(e->bytes);
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = pushed.find(number);
-    if (it != pushed.end()) {
-      latency_ms.push_back(std::chrono::duration<double, std::milli>(now - it->second).count());
-      pushed.erase(it);
-    }
-  });
+  EventSubscription on_ready = chain_a.Subscribe<payload::SEVENT_VIDEO_READY>(
+      [&](const payload::SEVENT_VIDEO_READY&) { ready = true; });
+  EventSubscription on_stream =
+      chain_b.Subscribe<payload::SEVENT_VIDEO_STREAM>([&](const payload::SEVENT_VIDEO_STREAM& e) {
+        const auto now = Clock::now();
+        const int number = ReadStamp(e.bytes);
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = pushed.find(number);
+        if (it != pushed.end()) {
+          latency_ms.push_back(std::chrono::duration<double, std::milli>(now - it->second).count());
+          pushed.erase(it);
+        }
+      });
   auto pump = [&](int wait_ms) {
     pollfd p{queue.wake_fd(), POLLIN, 0};
     poll(&p, 1, wait_ms);

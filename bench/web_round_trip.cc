@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_process.h"
+#include "client/core/web_events.h"
 #include "bench/bench_stats.h"
 #include "bench/canned_http_server.h"
 #include "client/core/event_chain.h"
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
   brx::base::ThreadMessageQueue queue;
   EventChain chain;
   int replies = 0;
-  chain.Subscribe(SEVENT_RESPONSE_GetServerDateTime, [&](const EventParameter*) { ++replies; });
+  EventSubscription counted = chain.Subscribe<payload::SEVENT_RESPONSE_GetServerDateTime>(
+      [&](const payload::SEVENT_RESPONSE_GetServerDateTime&) { ++replies; });
   WebLogicOptions options;
   options.program_folder = brx::util::Utf8ToWide(dir);
   WebLogicManager manager(&chain, options);

@@ -38,7 +38,7 @@ void RunMessageLoop(OBApplication* app, UserInterfaceHost* ui) {
     if (app && DispatchToLogic(app, msg)) continue;
     if (ui->TranslateMessage(msg)) continue;
     payload::SEVENTCHAIN_MESSAGE event(&msg);
-    if (app && app->message_chain().FireEventUntilHandled(&event)) continue;
+    if (app && app->message_chain().FireEventUntilHandled(event)) continue;
     // A close command for the whole thread that nothing took ends the
     // client. One addressed to a window (the window manager's close) is
     // that window's: it closes, hides or ignores it as it sees fit.

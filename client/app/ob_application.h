@@ -39,7 +39,7 @@ using ComposeParts = std::function<AppParts(OBApplication& app)>;
 // daemon it started. One instance per process, reachable through Get()
 // from InitialApplication() until ExitApplication().
 //
-// GUI thread only, except the chains (see EventChain) and the
+// GUI thread only, the chains included (see EventChain), except the
 // daemon-connected event, which the daemon link sets from its own thread.
 // Destroying it tells the hook daemon to quit.
 class OBApplication {

@@ -1,7 +1,7 @@
 #include "client/app/ob_logic_command.h"
 
 #include "client/core/config_keys.h"
-#include "client/core/event_ids.h"
+#include "client/core/core_events.h"
 #include "runtime/base/thread_message_queue.h"
 #include "runtime/platform/tick_clock.h"
 
@@ -41,22 +41,15 @@ bool OBLogicCommand::Start(uint32_t gui_thread_id, EventChain* events) {
       return false;
     }
   }
-  events_ = events;
-  system_changed_ =
-      events_->Subscribe(SEVENT_CONFIG_CHANGE_SYSTEM, this, &OBLogicCommand::OnSystemConfigChanged);
-  game_changed_ =
-      events_->Subscribe(SEVENT_CONFIG_CHANGE_GAME, this, &OBLogicCommand::OnGameConfigChanged);
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(
+      [this](const payload::SEVENT_CONFIG_CHANGE_SYSTEM&) { OnSystemConfigChanged(); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_CONFIG_CHANGE_GAME>(
+      [this](const payload::SEVENT_CONFIG_CHANGE_GAME&) { OnGameConfigChanged(); }));
   started_ = true;
   return true;
 }
 
-void OBLogicCommand::Unsubscribe() {
-  if (!events_) return;
-  events_->Unsubscribe(system_changed_);
-  events_->Unsubscribe(game_changed_);
-  system_changed_ = game_changed_ = 0;
-  events_ = nullptr;
-}
+void OBLogicCommand::Unsubscribe() { subscriptions_.clear(); }
 
 void OBLogicCommand::Stop() {
   // Saving a configuration that was never loaded would overwrite the
@@ -104,9 +97,9 @@ void OBLogicCommand::OnTimer() {
   if (game_started_) game_->FlushShotStatistics();
 }
 
-void OBLogicCommand::OnSystemConfigChanged(const EventParameter*) { config_.SaveSystemConfig(); }
+void OBLogicCommand::OnSystemConfigChanged() { config_.SaveSystemConfig(); }
 
-void OBLogicCommand::OnGameConfigChanged(const EventParameter*) { config_.SaveGameConfigs(); }
+void OBLogicCommand::OnGameConfigChanged() { config_.SaveGameConfigs(); }
 
 bool OBLogicCommand::DispatchGamePipeInput() {
   if (!game_started_) return false;

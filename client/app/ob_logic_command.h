@@ -45,8 +45,9 @@ class OBLogicCommand : public IShotFolderSource {
   // Every WM_TIMER of the main loop.
   void OnTimer();
 
-  void OnSystemConfigChanged(const EventParameter* payload);
-  void OnGameConfigChanged(const EventParameter* payload);
+  // The configuration-change events: the configuration is saved.
+  void OnSystemConfigChanged();
+  void OnGameConfigChanged();
 
   // Main-loop steps; each is true when it consumed the message.
   bool DispatchGamePipeInput();
@@ -77,9 +78,7 @@ class OBLogicCommand : public IShotFolderSource {
   std::unique_ptr<WebLogicPart> web_;
   std::unique_ptr<VideoChatPart> video_;
   std::unique_ptr<GameLinkPart> game_;
-  EventChain* events_ = nullptr;
-  EventChain::Handle system_changed_ = 0;
-  EventChain::Handle game_changed_ = 0;
+  EventSubscriptions subscriptions_;
 
   bool started_ = false;
   bool web_started_ = false;

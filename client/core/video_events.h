@@ -10,8 +10,8 @@
 
 // Payloads of the video chat's events (see core_events.h for why they sit
 // in their own namespace). Each lives on the firer's stack; handlers copy
-// what they keep. All but SEVENT_VIDEO_STREAM are fired on the GUI thread;
-// that one comes from the session's codec thread.
+// what they keep. All are fired on the GUI thread, SEVENT_VIDEO_STREAM too
+// (the codec thread posts its output there).
 namespace payload {
 
 // Results of SEVENT_VIDEO_REPLY.

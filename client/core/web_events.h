@@ -8,12 +8,11 @@
 
 // Payloads of the web replies, fired on the numbered event chain on the
 // main thread. As the core's payloads, they live in namespace `payload`
-// because each carries the name of its event id:
+// because each carries the name of its event id; a handler subscribes to
+// the payload's type and takes it as it is:
 //
-//   void OnLogin(const EventParameter* p) {
-//     auto* login = static_cast<const payload::SEVENT_RESPONSE_UserLogin*>(p);
-//     if (login->ok) ...
-//   }
+//   subscription_ = chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
+//       [this](const payload::SEVENT_RESPONSE_UserLogin& login) { if (login.ok) ... });
 //
 // `param` (from EVENT_DATA_STRINGPARAM1) is the whole reply text; `text`
 // is the reply's Data or, on failure, the server's Message or the
@@ -94,23 +93,11 @@ using SEVENT_RESPONSE_ResetMirrorBlogCount =
 
 using SEVENT_RESPONSE_AddFollowList = WebReplyOk<::SEVENT_RESPONSE_AddFollowList>;
 
-// The blog image upload: `local_file` is the file sent, `text` on success
-// the stored image's address. `kind` (1) and `percent` (100) are constants
-// nobody reads.
-struct SEVENT_RESPONSE_Upload : EVENT_DATA_STRINGPARAM1 {
-  SEVENT_RESPONSE_Upload(const FromHandle& from, std::wstring reply, bool ok_flag,
-                         std::wstring file, std::wstring text_value)
-      : EVENT_DATA_STRINGPARAM1(::SEVENT_RESPONSE_Upload, from, std::move(reply)),
-        ok(ok_flag ? 1 : 0),
-        local_file(std::move(file)),
-        text(std::move(text_value)) {}
-  uint8_t kind = 1;
-  uint8_t ok;
-  int32_t percent = 100;
-  std::wstring local_file;
-  std::wstring text;
-};
-
+// A blog entry was added, by the main window or by a game, so that the
+// main window's page shows it: fired on success only (ok 1), origin {0, 0},
+// `param` the whole reply, just before the poster's own callback runs (see
+// web_replies.h). The upload (18) has no event: its requester alone hears
+// of it.
 using SEVENT_RESPONSE_Addblog = WebReplyOk<::SEVENT_RESPONSE_Addblog>;
 using SEVENT_RESPONSE_GetWYGameUserFriend = WebReplyOkText<::SEVENT_RESPONSE_GetWYGameUserFriend>;
 
@@ -137,7 +124,5 @@ using SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt =
 struct SEVENT_RESPONSE_DownloadServerConfig : EventParameter {
   SEVENT_RESPONSE_DownloadServerConfig() : EventParameter(::SEVENT_RESPONSE_DownloadServerConfig) {}
 };
-
-using SEVENT_RESPONSE_RecommendedAdd = WebReplyOk<::SEVENT_RESPONSE_RecommendedAdd>;
 
 }  // namespace payload

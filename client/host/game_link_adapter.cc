@@ -10,14 +10,14 @@
 #include "client/web/web_logic_manager.h"
 
 void GameLinkWebCommands::Upload(const std::wstring& local_file, uint32_t timeout_ms,
-                                 const FromHandle& origin) {
-  manager_->Blog().Upload(local_file, timeout_ms, origin);
+                                 UploadDone done) {
+  manager_->Blog().Upload(local_file, timeout_ms, std::move(done));
 }
 
 void GameLinkWebCommands::AddBlog(const std::wstring& content, const std::wstring& post_from,
                                   const std::wstring& image_url, const std::wstring& game_id,
-                                  const FromHandle& origin) {
-  manager_->Blog().AddBlog(content, post_from, image_url, game_id, origin);
+                                  AddBlogDone done) {
+  manager_->Blog().AddBlog(content, post_from, image_url, game_id, std::move(done));
 }
 
 void GameLinkWebCommands::CommitShot(uint32_t shot_messages, uint32_t new_images) {

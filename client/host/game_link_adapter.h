@@ -21,11 +21,10 @@ class GameLinkWebCommands : public IGameLinkWebCommands {
  public:
   explicit GameLinkWebCommands(WebLogicManager* manager) : manager_(manager) {}
 
-  void Upload(const std::wstring& local_file, uint32_t timeout_ms,
-              const FromHandle& origin) override;
+  void Upload(const std::wstring& local_file, uint32_t timeout_ms, UploadDone done) override;
   void AddBlog(const std::wstring& content, const std::wstring& post_from,
                const std::wstring& image_url, const std::wstring& game_id,
-               const FromHandle& origin) override;
+               AddBlogDone done) override;
   void CommitShot(uint32_t shot_messages, uint32_t new_images) override;
 
  private:

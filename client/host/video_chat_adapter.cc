@@ -102,7 +102,7 @@ void VideoChatAdapter::StartHeadIconDownload(const std::wstring& url, const std:
   job->url.use_raw_url = true;
   job->url.raw_url = url;
   job->file = path;
-  PostWebJob(downloads_.get(), std::make_unique<Jober_WebDownload>(), std::move(job), this);
+  PostWebJob(downloads_.get(), std::make_unique<Jober_WebDownload>(std::move(job)), this);
 }
 
 void VideoChatAdapter::GetOnlineFriend(int32_t page, int32_t page_size) {
@@ -131,14 +131,11 @@ void VideoChatAdapter::PushVideoFrame(const std::wstring& id, const uint8_t* byt
 }
 
 void VideoChatAdapter::OnResult(std::unique_ptr<JoberDescReturn_Web> result) {
+  // A download's result names its address and its file.
   auto done = std::make_unique<HeadIconDownloadResult>();
   done->ok = result->ok;
   done->url = result->reply;
   done->path = result->text;
-  if (auto* download = dynamic_cast<JoberDesc_WebDownload*>(result->job.get())) {
-    done->path = download->file;
-    if (done->url.empty()) done->url = download->url.raw_url;
-  }
   brx::base::PostOwnedMessage(gui_thread_id_, 0, ombrix::messages::kHeadImageDownloaded,
                               std::move(done));
 }

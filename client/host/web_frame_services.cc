@@ -42,13 +42,13 @@ void WebFrameServices::SetConfigValue(const std::wstring& key, const std::wstrin
 
 bool WebFrameServices::AddBlog(const std::wstring& content, const std::wstring& image_url,
                                const std::wstring& game_id, const std::wstring& post_from,
-                               const FromHandle& from) {
-  web_.Blog().AddBlog(content, post_from, image_url, game_id, from);
+                               AddBlogDone done) {
+  web_.Blog().AddBlog(content, post_from, image_url, game_id, std::move(done));
   return true;
 }
 
-bool WebFrameServices::Upload(const std::wstring& file, int timeout_ms, const FromHandle& from) {
-  web_.Blog().Upload(file, static_cast<uint32_t>(timeout_ms), from);
+bool WebFrameServices::Upload(const std::wstring& file, int timeout_ms, UploadDone done) {
+  web_.Blog().Upload(file, static_cast<uint32_t>(timeout_ms), std::move(done));
   return true;
 }
 
@@ -136,8 +136,9 @@ void WebFrameServices::OpenCommunitySite() {
     uilib::GetUiBackend().GetShell().OpenUrl(links_.community_site);
 }
 
-void WebFrameServices::SendFeedback(const std::wstring& content, const std::wstring& title) {
-  web_.Other().RecommendedAdd(content, title);
+void WebFrameServices::SendFeedback(const std::wstring& content, const std::wstring& title,
+                                    FeedbackDone done) {
+  web_.Other().RecommendedAdd(content, title, std::move(done));
 }
 
 const UserAccountRecord* WebFrameServices::CurrentUser() {

@@ -59,8 +59,8 @@ class WebFrameServices : public FrameServices {
   // The web logic answers every request, also one it could not send.
   bool AddBlog(const std::wstring& content, const std::wstring& image_url,
                const std::wstring& game_id, const std::wstring& post_from,
-               const FromHandle& from) override;
-  bool Upload(const std::wstring& file, int timeout_ms, const FromHandle& from) override;
+               AddBlogDone done) override;
+  bool Upload(const std::wstring& file, int timeout_ms, UploadDone done) override;
   bool GameDownloadFile(const std::wstring& url, const std::wstring& file,
                         const FromHandle& from) override;
   bool SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
@@ -78,7 +78,8 @@ class WebFrameServices : public FrameServices {
   ConfigurationDialogHost SettingsHost() override;
   CAboutDialog::Info AboutInfo() override { return links_.about; }
   void OpenCommunitySite() override;
-  void SendFeedback(const std::wstring& content, const std::wstring& title) override;
+  void SendFeedback(const std::wstring& content, const std::wstring& title,
+                    FeedbackDone done) override;
   const UserAccountRecord* CurrentUser() override;
   void RequestProfile(const FromHandle& from) override;
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override;

@@ -2,13 +2,13 @@
 
 #include "runtime/base/message_loop.h"
 
-JoberTask::JoberTask(std::unique_ptr<Jober> jober, std::unique_ptr<JoberDesc_Web> job,
-                     JoberListener* listener)
-    : Task("JoberTask"), jober_(std::move(jober)), job_(std::move(job)), listener_(listener) {}
+JoberTask::JoberTask(std::unique_ptr<Jober> jober, JoberListener* listener)
+    : Task("JoberTask"), jober_(std::move(jober)), listener_(listener) {}
 
 JoberTask::~JoberTask() {
-  if (job_ && job_->report_when_cancelled && listener_)
-    listener_->OnResult(NewUnsentResult(std::move(job_)));
+  std::unique_ptr<JoberDesc_Web> unrun = jober_->TakeJob();
+  if (unrun && unrun->report_when_cancelled && listener_)
+    listener_->OnResult(NewUnsentResult(std::move(unrun)));
 }
 
 void JoberTask::Run(brx::base::MessageLoop* loop, int64_t) {
@@ -17,7 +17,7 @@ void JoberTask::Run(brx::base::MessageLoop* loop, int64_t) {
     abort.aborted = [loop] { return loop->IsStopping(); };
     abort.wake_fd = loop->stop_event().fd();
   }
-  jober_->Perform(std::move(job_), listener_, abort);
+  jober_->Perform(listener_, abort);
 }
 
 std::unique_ptr<JoberDescReturn_Web> NewUnsentResult(std::unique_ptr<JoberDesc_Web> job) {
@@ -27,7 +27,6 @@ std::unique_ptr<JoberDescReturn_Web> NewUnsentResult(std::unique_ptr<JoberDesc_W
   return result;
 }
 
-int64_t PostWebJob(JobWorker* worker, std::unique_ptr<Jober> jober,
-                   std::unique_ptr<JoberDesc_Web> job, JoberListener* listener) {
-  return worker->PostTask(std::make_unique<JoberTask>(std::move(jober), std::move(job), listener));
+int64_t PostWebJob(JobWorker* worker, std::unique_ptr<Jober> jober, JoberListener* listener) {
+  return worker->PostTask(std::make_unique<JoberTask>(std::move(jober), listener));
 }

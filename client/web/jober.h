@@ -119,32 +119,44 @@ class JoberListener {
   virtual void OnResult(std::unique_ptr<JoberDescReturn_Web> result) = 0;
 };
 
-// How a job is performed (a JSON command, an upload, a download).
-// Stateless; runs on the worker thread.
+// One job and how it is performed (a JSON command, an upload, a
+// download): each kind of performer takes the kind of job it needs at
+// construction, so a job always meets a performer that knows its type.
+// Made on the main thread; performed on the worker thread.
 class Jober {
  public:
   virtual ~Jober() = default;
-  // Runs the exchange and hands the result to the listener. `abort` ends a
-  // transfer at once when the worker stops.
-  virtual void Perform(std::unique_ptr<JoberDesc_Web> job, JoberListener* listener,
-                       const brx::http::AbortSignal& abort) = 0;
+  // Runs the exchange and hands the result, which owns the job, to the
+  // listener. `abort` ends a transfer at once when the worker stops.
+  virtual void Perform(JoberListener* listener, const brx::http::AbortSignal& abort) = 0;
+  // The job not performed; null once Perform took it.
+  virtual std::unique_ptr<JoberDesc_Web> TakeJob() = 0;
 };
 
-// The task a worker runs: the job, how to perform it and who hears of it.
+// A performer of jobs of kind `Desc`.
+template <typename Desc>
+class JoberOf : public Jober {
+ public:
+  explicit JoberOf(std::unique_ptr<Desc> job) : job_(std::move(job)) {}
+  std::unique_ptr<JoberDesc_Web> TakeJob() override { return std::move(job_); }
+
+ protected:
+  std::unique_ptr<Desc> job_;
+};
+
+// The task a worker runs: the job with its performer, and who hears of it.
 // A task deleted unrun (cancelled, or its worker stopped) ends without a
 // result, so its callback never runs, unless the job asks to be reported
 // when cancelled (see JoberDesc_Web); the listener then gets a failed
 // result from the thread that deleted the task.
 class JoberTask : public brx::base::Task {
  public:
-  JoberTask(std::unique_ptr<Jober> jober, std::unique_ptr<JoberDesc_Web> job,
-            JoberListener* listener);
+  JoberTask(std::unique_ptr<Jober> jober, JoberListener* listener);
   ~JoberTask() override;
   void Run(brx::base::MessageLoop* loop, int64_t task_id) override;
 
  private:
   std::unique_ptr<Jober> jober_;
-  std::unique_ptr<JoberDesc_Web> job_;
   JoberListener* listener_;
 };
 
@@ -157,7 +169,6 @@ using JobWorker = brx::base::MessageLoop;
 // on a reply event hears of the failure.
 std::unique_ptr<JoberDescReturn_Web> NewUnsentResult(std::unique_ptr<JoberDesc_Web> job);
 
-// Posts the job to the worker; the task id, or -1 when the worker is
-// stopping (the job is then dropped without a result).
-int64_t PostWebJob(JobWorker* worker, std::unique_ptr<Jober> jober,
-                   std::unique_ptr<JoberDesc_Web> job, JoberListener* listener);
+// Posts the job, with its performer, to the worker; the task id, or -1 when
+// the worker is stopping (the job is then dropped without a result).
+int64_t PostWebJob(JobWorker* worker, std::unique_ptr<Jober> jober, JoberListener* listener);

@@ -1,7 +1,5 @@
 #include "client/web/jober_web.h"
 
-#include <cassert>
-
 #include "client/web/web_envelope.h"
 #include "runtime/http/download_to_file.h"
 #include "runtime/http/url_redact.h"
@@ -18,14 +16,6 @@ std::unique_ptr<JoberDescReturn_Web> NewResult(std::unique_ptr<JoberDesc_Web> jo
   return result;
 }
 
-// The jobs with a local file; an upload or download jober is only ever
-// given one of those.
-JoberDesc_WebString_Param1* WithFile(JoberDesc_Web* job) {
-  auto* with_file = dynamic_cast<JoberDesc_WebString_Param1*>(job);
-  assert(with_file && "upload and download jobs carry their file");
-  return with_file;
-}
-
 // A refusal is an answer of the service itself. A server error (5xx)
 // whose body happens to be an envelope with a Status is a failed exchange
 // like a time-out: it must not cost the user the remembered sign-in.
@@ -33,10 +23,9 @@ bool AnsweredByTheService(int http_status) { return http_status > 0 && http_stat
 
 }  // namespace
 
-void Jober_WebNormal::Perform(std::unique_ptr<JoberDesc_Web> job, JoberListener* listener,
-                              const brx::http::AbortSignal& abort) {
-  auto result = NewResult(std::move(job));
-  JoberDesc_Web* desc = result->job.get();
+void Jober_WebNormal::Perform(JoberListener* listener, const brx::http::AbortSignal& abort) {
+  JoberDesc_Web* desc = job_.get();
+  auto result = NewResult(std::move(job_));
   std::wstring copy;
   int http_status = 0;
   PostRequest(desc, nullptr, 0, &result->reply, &copy, abort, &http_status);
@@ -54,10 +43,9 @@ void Jober_WebNormal::Perform(std::unique_ptr<JoberDesc_Web> job, JoberListener*
   listener->OnResult(std::move(result));
 }
 
-void Jober_WebUpload::Perform(std::unique_ptr<JoberDesc_Web> job, JoberListener* listener,
-                              const brx::http::AbortSignal& abort) {
-  auto result = NewResult(std::move(job));
-  JoberDesc_WebString_Param1* desc = WithFile(result->job.get());
+void Jober_WebUpload::Perform(JoberListener* listener, const brx::http::AbortSignal& abort) {
+  JoberDesc_WebUpload* desc = job_.get();
+  auto result = NewResult(std::move(job_));
   std::wstring copy;
   int http_status = 0;
   if (SendRequest_Upload(desc, &result->reply, &copy, abort, &http_status)) {
@@ -75,11 +63,9 @@ void Jober_WebUpload::Perform(std::unique_ptr<JoberDesc_Web> job, JoberListener*
   listener->OnResult(std::move(result));
 }
 
-void Jober_WebDownload::Perform(std::unique_ptr<JoberDesc_Web> job, JoberListener* listener,
-                                const brx::http::AbortSignal& abort) {
-  auto result = NewResult(std::move(job));
-  auto* desc = dynamic_cast<JoberDesc_WebDownload*>(result->job.get());
-  assert(desc && "a download job carries its bounds");
+void Jober_WebDownload::Perform(JoberListener* listener, const brx::http::AbortSignal& abort) {
+  JoberDesc_WebDownload* desc = job_.get();
+  auto result = NewResult(std::move(job_));
   std::string url = WideToUtf8(desc->url.GetUrl(true));
   brx::http::DownloadOptions options;
   options.limits.connect_ms = desc->request.timeout_ms;

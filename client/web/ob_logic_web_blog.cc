@@ -9,11 +9,13 @@
 
 void OBLogicWeb_Blog::AddBlog(const std::wstring& content, const std::wstring& post_from,
                               const std::wstring& image_url, const std::wstring& game_id,
-                              const FromHandle& origin) {
+                              AddBlogDone done) {
   const OBLogicWeb_User& user = manager_->User();
   std::wstring server = manager_->ServerConfig().GetServerUrlForCommand(L"AddBlog");
-  auto job = NewInterfaceCommand(server, L"Blog", L"AddBlog", origin,
-                                 [this](const JoberDescReturn_Web* r) { OnAddBlogReply(r); });
+  // The manager outlives every job callback it runs.
+  auto job = NewInterfaceCommand(
+      server, L"Blog", L"AddBlog", FromHandle{},
+      [this, done = std::move(done)](const JoberDescReturn_Web* r) { OnAddBlogReply(r, done); });
   job->report_when_cancelled = true;
   if (!user.IsLoggedIn() || server.empty()) {
     manager_->finished_jobs().OnResult(NewUnsentResult(std::move(job)));
@@ -33,15 +35,17 @@ void OBLogicWeb_Blog::AddBlog(const std::wstring& content, const std::wstring& p
   job->url.SetParam(L"QuoteBlogID", L"0");
   job->url.SetParam(L"SourceBlogId", L"0");
   job->url.SetParam(L"TargetUserAccountID", L"0");
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
-void OBLogicWeb_Blog::Upload(const std::wstring& local_file, uint32_t timeout_ms,
-                             const FromHandle& origin) {
+void OBLogicWeb_Blog::Upload(const std::wstring& local_file, uint32_t timeout_ms, UploadDone done) {
   std::wstring server = manager_->ServerConfig().GetServerUrlForCommand(L"Upload");
   auto job = std::make_unique<JoberDesc_WebUpload>(
-      [this](const JoberDescReturn_Web* r) { OnUploadReply(r); }, origin);
+      [local_file, done = std::move(done)](const JoberDescReturn_Web* r) {
+        if (done) done(UploadReply{r->ok, local_file, r->text, r->reply});
+      },
+      FromHandle{});
   job->request.command_name = L"Upload";
   job->report_when_cancelled = true;
   job->request.timeout_ms = timeout_ms;
@@ -53,18 +57,16 @@ void OBLogicWeb_Blog::Upload(const std::wstring& local_file, uint32_t timeout_ms
   job->url.base = server;
   job->url.path = L"UploadFile.axd";
   job->url.SetParam(L"CommandName", L"BlogImage");
-  manager_->PostJob(WebLogicManager::kUploadWorker, std::make_unique<Jober_WebUpload>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kUploadWorker,
+                    std::make_unique<Jober_WebUpload>(std::move(job)));
 }
 
-void OBLogicWeb_Blog::OnAddBlogReply(const JoberDescReturn_Web* result) {
-  payload::SEVENT_RESPONSE_Addblog event(result->job->origin(), result->reply, result->ok);
-  manager_->chain()->FireEvent(&event);
-}
-
-void OBLogicWeb_Blog::OnUploadReply(const JoberDescReturn_Web* result) {
-  const auto* job = static_cast<const JoberDesc_WebUpload*>(result->job.get());
-  payload::SEVENT_RESPONSE_Upload event(job->origin(), result->reply, result->ok, job->file,
-                                        result->text);
-  manager_->chain()->FireEvent(&event);
+void OBLogicWeb_Blog::OnAddBlogReply(const JoberDescReturn_Web* result, const AddBlogDone& done) {
+  // Everyone hears of the new entry before its poster does, as the page
+  // shows it before the poster clears its draft.
+  if (result->ok) {
+    payload::SEVENT_RESPONSE_Addblog event(FromHandle{}, result->reply, true);
+    manager_->chain()->FireEvent(event);
+  }
+  if (done) done(AddBlogReply{result->ok, result->reply});
 }

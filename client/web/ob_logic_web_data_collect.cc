@@ -36,6 +36,6 @@ void OBLogicWeb_DataCollect::Send(const wchar_t* command, const std::wstring& d)
   job->url.SetParam(L"d", d);
   job->url.SetParam(L"version", brx::util::GetEditionVersion());
   job->url.SetParam(L"vkey", brx::util::GetEditionKey());
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }

@@ -17,11 +17,11 @@ void OBLogicWeb_Follow::AddFollowList(const std::wstring& ids) {
   job->url.SetParam(L"SessionID", user.record().SessionID);
   job->url.SetParam(L"UserAccountId", user.record().UserAccountId);
   job->url.SetParam(L"FollowUserAccountIds", ids);
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Follow::OnAddFollowListReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_AddFollowList event(result->job->origin(), result->reply, result->ok);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }

@@ -25,23 +25,23 @@ std::unique_ptr<JoberDesc_Web> OBLogicWeb_Game::NewGameCommand(
 
 void OBLogicWeb_Game::GetWYGameUserFriend(const FromHandle& origin) {
   if (auto job = NewGameCommand(L"GetWYGameUserFriend", origin, &OBLogicWeb_Game::OnFriendsReply))
-    manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                      std::move(job));
+    manager_->PostJob(WebLogicManager::kNormalWorker,
+                      std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Game::GetGameUserProfileList(const FromHandle& origin) {
   if (auto job =
           NewGameCommand(L"GetGameUserProfileList", origin, &OBLogicWeb_Game::OnProfilesReply))
-    manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                      std::move(job));
+    manager_->PostJob(WebLogicManager::kNormalWorker,
+                      std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Game::UpdateGameProfile(const std::wstring& json, const FromHandle& origin) {
   auto job = NewGameCommand(L"UpdateGameProfile", origin, nullptr);
   if (!job) return;
   job->url.SetParam(L"json", json);
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 int64_t OBLogicWeb_Game::GameDownloadFile(const std::wstring& url, const std::wstring& local_file) {
@@ -51,24 +51,24 @@ int64_t OBLogicWeb_Game::GameDownloadFile(const std::wstring& url, const std::ws
   job->url.use_raw_url = true;
   job->url.raw_url = url;
   job->file = local_file;
-  return manager_->PostJob(WebLogicManager::kUploadWorker, std::make_unique<Jober_WebDownload>(),
-                           std::move(job));
+  return manager_->PostJob(WebLogicManager::kUploadWorker,
+                           std::make_unique<Jober_WebDownload>(std::move(job)));
 }
 
 void OBLogicWeb_Game::OnFriendsReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetWYGameUserFriend event(result->job->origin(), result->reply,
                                                      result->ok, result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_Game::OnProfilesReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetGameUserProfileList event(result->job->origin(), result->reply,
                                                         result->ok, result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_Game::OnDownloadReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GameDownloadFile event(result->job->origin(), result->ok, result->reply,
                                                   result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }

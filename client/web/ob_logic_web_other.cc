@@ -17,8 +17,8 @@ void OBLogicWeb_Other::GetServerDateTime() {
   auto job =
       NewInterfaceCommand(server, L"Other", L"GetServerDateTime", kFromClient,
                           [this](const JoberDescReturn_Web* r) { OnServerDateTimeReply(r); });
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Other::GetCurrentUserQtidByEncrypt() {
@@ -28,36 +28,33 @@ void OBLogicWeb_Other::GetCurrentUserQtidByEncrypt() {
   auto job = NewInterfaceCommand(server, L"Other", L"GetCurrentUserQtidByEncrypt", kFromClient,
                                  [this](const JoberDescReturn_Web* r) { OnQtidReply(r); });
   job->url.SetParam(L"SessionId", manager_->User().record().SessionID);
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
-void OBLogicWeb_Other::RecommendedAdd(const std::wstring& content, const std::wstring& title) {
+void OBLogicWeb_Other::RecommendedAdd(const std::wstring& content, const std::wstring& title,
+                                      FeedbackDone done) {
   std::wstring server = manager_->ServerConfig().GetServerUrlForCommand(L"RecommendedAdd");
   if (server.empty()) return;
-  auto job =
-      NewInterfaceCommand(server, L"Other", L"RecommendedAdd", kFromClient,
-                          [this](const JoberDescReturn_Web* r) { OnRecommendedAddReply(r); });
+  auto job = NewInterfaceCommand(server, L"Other", L"RecommendedAdd", kFromClient,
+                                 [done = std::move(done)](const JoberDescReturn_Web* r) {
+                                   if (done) done(FeedbackReply{r->ok, r->reply});
+                                 });
   job->url.SetParam(L"SessionId", manager_->User().record().SessionID);
   job->url.SetParam(L"Title", title);
   job->url.SetParam(L"Content", content);
-  manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                    std::move(job));
+  manager_->PostJob(WebLogicManager::kNormalWorker,
+                    std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_Other::OnServerDateTimeReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetServerDateTime event(FromHandle{}, result->reply, result->ok,
                                                    result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_Other::OnQtidReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt event(FromHandle{}, result->reply,
                                                              result->ok, result->text);
-  manager_->chain()->FireEvent(&event);
-}
-
-void OBLogicWeb_Other::OnRecommendedAddReply(const JoberDescReturn_Web* result) {
-  payload::SEVENT_RESPONSE_RecommendedAdd event(FromHandle{}, result->reply, result->ok);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }

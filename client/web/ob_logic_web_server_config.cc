@@ -99,8 +99,8 @@ int64_t OBLogicWeb_ServerConfig::DownloadServerConfig() {
   job->file = manager_->ProgramFile(L"gsc.download");
   // A list of a few servers: anything near this is not one.
   job->max_bytes = kMaxServerConfigBytes;
-  return manager_->PostJob(WebLogicManager::kDownloadWorker, std::make_unique<Jober_WebDownload>(),
-                           std::move(job));
+  return manager_->PostJob(WebLogicManager::kDownloadWorker,
+                           std::make_unique<Jober_WebDownload>(std::move(job)));
 }
 
 void OBLogicWeb_ServerConfig::OnDownloaded(const JoberDescReturn_Web* result) {
@@ -169,7 +169,7 @@ bool OBLogicWeb_ServerConfig::ParseServerConfig(const std::string& text) {
     servers_[brx::util::AnsiToWide(node->ValueStr())] = {found[pick() % found.size()]};
   }
   payload::SEVENT_RESPONSE_DownloadServerConfig event;
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
   return true;
 }
 

@@ -33,32 +33,25 @@ std::wstring LoginFailureText(const JoberDescReturn_Web* result) {
 
 }  // namespace
 
-OBLogicWeb_User::~OBLogicWeb_User() { Unsubscribe(); }
+OBLogicWeb_User::~OBLogicWeb_User() = default;
 
 void OBLogicWeb_User::RegisterEvents(WebLogicManager* manager) {
   manager_ = manager;
-  chain_ = manager_->chain();
-  subscriptions_[0] =
-      chain_->Subscribe(SEVENT_RESPONSE_UserLogin, this, &OBLogicWeb_User::OnUserLogin);
-  subscriptions_[1] = chain_->Subscribe(SEVENT_RESPONSE_UserLoginByTicket, this,
-                                        &OBLogicWeb_User::OnUserLoginByTicket);
-  subscriptions_[2] = chain_->Subscribe(SEVENT_RESPONSE_BeforeUserLogout, this,
-                                        &OBLogicWeb_User::OnBeforeUserLogout);
-  subscriptions_[3] =
-      chain_->Subscribe(SEVENT_RESPONSE_UserLogout, this, &OBLogicWeb_User::OnUserLogout);
+  EventChain* chain = manager_->chain();
+  subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
+      [this](const payload::SEVENT_RESPONSE_UserLogin& login) { OnUserLogin(login); }));
+  subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
+      [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& login) {
+        OnUserLoginByTicket(login);
+      }));
+  subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_BeforeUserLogout>(
+      [this](const payload::SEVENT_RESPONSE_BeforeUserLogout&) { OnBeforeUserLogout(); }));
 }
 
 void OBLogicWeb_User::Stop() {
   if (!manager_) return;
   if (IsLoggedIn()) SignOutLocally();
-  Unsubscribe();
-}
-
-void OBLogicWeb_User::Unsubscribe() {
-  for (auto& handle : subscriptions_) {
-    if (handle) chain_->Unsubscribe(handle);
-    handle = 0;
-  }
+  subscriptions_.clear();
 }
 
 std::wstring OBLogicWeb_User::GetUserFolder() const {
@@ -79,8 +72,8 @@ std::unique_ptr<JoberDesc_Web> OBLogicWeb_User::NewCommand(const wchar_t* comman
 
 void OBLogicWeb_User::Post(std::unique_ptr<JoberDesc_Web> job) {
   if (job)
-    manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                      std::move(job));
+    manager_->PostJob(WebLogicManager::kNormalWorker,
+                      std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
 void OBLogicWeb_User::UserLogin(const std::wstring& account, const std::wstring& password,
@@ -211,11 +204,11 @@ void OBLogicWeb_User::OnUserLoginReply(const JoberDescReturn_Web* result,
   if (AcceptLogin(result, 0)) {
     payload::SEVENT_RESPONSE_UserLogin event(result->job->origin(), result->reply, true,
                                              record_.Account, false);
-    manager_->chain()->FireEvent(&event);
+    manager_->chain()->FireEvent(event);
   } else {
     payload::SEVENT_RESPONSE_UserLogin event(result->job->origin(), result->reply, false,
                                              LoginFailureText(result), result->rejected);
-    manager_->chain()->FireEvent(&event);
+    manager_->chain()->FireEvent(event);
   }
 }
 
@@ -224,7 +217,7 @@ void OBLogicWeb_User::OnUserLoginByTicketReply(const JoberDescReturn_Web* result
   payload::SEVENT_RESPONSE_UserLoginByTicket event(result->job->origin(), result->reply, ok,
                                                    ok ? record_.Account : LoginFailureText(result),
                                                    !ok && result->rejected);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_User::OnGetUserAccountReply(const JoberDescReturn_Web* result) {
@@ -262,26 +255,26 @@ void OBLogicWeb_User::OnGetUserAccountReply(const JoberDescReturn_Web* result) {
     u.PrivateDomain = got.PrivateDomain;
     DownloadHeadImages(result->job->origin(), got.HeadImageUrl);
   }
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_User::OnSearchReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_SearchByNickAndProfile event(result->job->origin(), result->reply,
                                                         result->ok, result->text);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_User::OnUpdateUserInfoReply(const JoberDescReturn_Web* result) {
   if (result->ok) GetUserAccountByAccount();
   payload::SEVENT_RESPONSE_UpdateUserInfo event(result->job->origin(), result->reply, result->ok);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_User::OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result) {
   if (result->ok) GetUserAccountByAccount();
   payload::SEVENT_RESPONSE_UpdateUserHeadImage event(result->job->origin(), result->reply,
                                                      result->ok);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_User::OnGetDataPromptReply(const JoberDescReturn_Web* result, uint64_t sign_in) {
@@ -299,15 +292,14 @@ void OBLogicWeb_User::OnGetDataPromptReply(const JoberDescReturn_Web* result, ui
   new_message_count_ = count("NewMessageCount");
   new_fans_count_ = count("NewFansCount");
   payload::SEVENT_RESPONSE_GetDataPrompt event(result->job->origin(), result->reply);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 // ---- the user's own events -------------------------------------------------
 
-void OBLogicWeb_User::OnUserLogin(const EventParameter* event) {
-  const auto* login = static_cast<const payload::SEVENT_RESPONSE_UserLogin*>(event);
+void OBLogicWeb_User::OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& login) {
   IWebClientHost* host = manager_->host();
-  if (login->ok) {
+  if (login.ok) {
     if (host) {
       host->SetSystemConfigValue(config_keys::kAccount, record_.Account);
       host->SetSystemConfigValue(config_keys::kPassword, record_.CipherPassword);
@@ -317,13 +309,13 @@ void OBLogicWeb_User::OnUserLogin(const EventParameter* event) {
   }
 }
 
-void OBLogicWeb_User::OnUserLoginByTicket(const EventParameter* event) {
-  if (!static_cast<const payload::SEVENT_RESPONSE_UserLoginByTicket*>(event)->ok) return;
+void OBLogicWeb_User::OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& login) {
+  if (!login.ok) return;
   CreateUserFolder();
   GetDataPrompt();
 }
 
-void OBLogicWeb_User::OnBeforeUserLogout(const EventParameter*) {
+void OBLogicWeb_User::OnBeforeUserLogout() {
   if (IWebClientHost* host = manager_->host()) host->ClearAllShots();
   MoveSharedShots();
 }
@@ -362,8 +354,8 @@ void OBLogicWeb_User::DownloadHeadImages(const FromHandle& origin, std::wstring 
     job->url.use_raw_url = true;
     job->url.raw_url = address;
     job->file = folder + kNames[which] + round + L".jpg";
-    manager_->PostJob(WebLogicManager::kUploadWorker, std::make_unique<Jober_WebDownload>(),
-                      std::move(job));
+    manager_->PostJob(WebLogicManager::kUploadWorker,
+                      std::make_unique<Jober_WebDownload>(std::move(job)));
   }
 }
 
@@ -379,15 +371,15 @@ void OBLogicWeb_User::OnHeadImageDownloaded(const JoberDescReturn_Web* result, H
     *slot = result->text;
   }
   payload::SEVENT_RESPONSE_UpdateUserInfo event(FromHandle{}, result->reply, result->ok);
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(event);
 }
 
 void OBLogicWeb_User::SignOutLocally() {
   payload::SEVENT_RESPONSE_BeforeUserLogout before;
-  manager_->chain()->FireEvent(&before);
+  manager_->chain()->FireEvent(before);
   ClearUserState();
   payload::SEVENT_RESPONSE_UserLogout after;
-  manager_->chain()->FireEvent(&after);
+  manager_->chain()->FireEvent(after);
 }
 
 void OBLogicWeb_User::ClearUserState() {
@@ -415,23 +407,23 @@ void OBLogicWeb_User::MoveSharedShots() {
   MoveFolderContents(store + L"/Users/All Users", store + L"/" + GetUserFolder());
 }
 
-int OBLogicWeb_User::ResetCounter(int32_t* counter, int32_t event_id) {
+template <typename Reset>
+int OBLogicWeb_User::ResetCounter(int32_t* counter) {
   if (*counter == 0) return 0;
   *counter = 0;
-  EVENT_DATA event(event_id, FromHandle{});
-  manager_->chain()->FireEvent(&event);
+  manager_->chain()->FireEvent(Reset());
   return 0;
 }
 
 int OBLogicWeb_User::ResetMirrorBlogCount() {
-  return ResetCounter(&new_mirror_blog_count_, SEVENT_RESPONSE_ResetMirrorBlogCount);
+  return ResetCounter<payload::SEVENT_RESPONSE_ResetMirrorBlogCount>(&new_mirror_blog_count_);
 }
 int OBLogicWeb_User::ResetAboutUserCount() {
-  return ResetCounter(&new_about_user_count_, SEVENT_RESPONSE_ResetAboutUserCount);
+  return ResetCounter<payload::SEVENT_RESPONSE_ResetAboutUserCount>(&new_about_user_count_);
 }
 int OBLogicWeb_User::ResetMessageCount() {
-  return ResetCounter(&new_message_count_, SEVENT_RESPONSE_ResetMessageCount);
+  return ResetCounter<payload::SEVENT_RESPONSE_ResetMessageCount>(&new_message_count_);
 }
 int OBLogicWeb_User::ResetFansCount() {
-  return ResetCounter(&new_fans_count_, SEVENT_RESPONSE_ResetFansCount);
+  return ResetCounter<payload::SEVENT_RESPONSE_ResetFansCount>(&new_fans_count_);
 }

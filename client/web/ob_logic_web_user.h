@@ -7,6 +7,7 @@
 
 #include "client/core/event_chain.h"
 #include "client/core/user_account_record.h"
+#include "client/core/web_events.h"
 #include "client/core/web_user.h"
 
 struct JoberDescReturn_Web;
@@ -104,23 +105,22 @@ class OBLogicWeb_User : public IWebUser {
   void OnHeadImageDownloaded(const JoberDescReturn_Web* result, HeadImage which, uint64_t sign_in,
                              int round);
 
-  void OnUserLogin(const EventParameter* event);
-  void OnUserLoginByTicket(const EventParameter* event);
-  void OnBeforeUserLogout(const EventParameter* event);
-  void OnUserLogout(const EventParameter*) {}
+  void OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& login);
+  void OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& login);
+  void OnBeforeUserLogout();
   void CreateUserFolder();
 
   void DownloadHeadImages(const FromHandle& origin, std::wstring list);
   void SignOutLocally();
   void ClearUserState();
-  void Unsubscribe();
   void MoveSharedShots();
-  int ResetCounter(int32_t* counter, int32_t event_id);
+  // Fires `Reset` when the counter was not 0 already.
+  template <typename Reset>
+  int ResetCounter(int32_t* counter);
 
   WebLogicManager* manager_ = nullptr;
-  EventChain* chain_ = nullptr;  // where the subscriptions are
   UserAccountRecord record_;
-  EventChain::Handle subscriptions_[4] = {};
+  EventSubscriptions subscriptions_;
   // Changes whenever the user state is cleared (every sign-in and
   // sign-out), so a late reply can tell that its sign-in is over.
   uint64_t sign_in_ = 0;

@@ -105,8 +105,7 @@ std::wstring WebLogicManager::ProgramFile(const std::wstring& name) const {
 
 JobWorker& WebLogicManager::worker(Worker which) { return *workers_[which]; }
 
-int64_t WebLogicManager::PostJob(Worker which, std::unique_ptr<Jober> jober,
-                                 std::unique_ptr<JoberDesc_Web> job) {
+int64_t WebLogicManager::PostJob(Worker which, std::unique_ptr<Jober> jober) {
   if (stopped_) return -1;
-  return PostWebJob(workers_[which].get(), std::move(jober), std::move(job), &finished_);
+  return PostWebJob(workers_[which].get(), std::move(jober), &finished_);
 }

@@ -96,9 +96,9 @@ class WebLogicManager {
   std::wstring ProgramFile(const std::wstring& name) const;
   JobWorker& worker(Worker which);
   FinishedJobQueue& finished_jobs() { return finished_; }
-  // Posts a job whose result comes back through this manager's queue; the
-  // task id, or -1 after Stop.
-  int64_t PostJob(Worker which, std::unique_ptr<Jober> jober, std::unique_ptr<JoberDesc_Web> job);
+  // Posts a job, with its performer, whose result comes back through this
+  // manager's queue; the task id, or -1 after Stop.
+  int64_t PostJob(Worker which, std::unique_ptr<Jober> jober);
 
  private:
   void StopWorkers();

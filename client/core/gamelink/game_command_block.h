@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <utility>
 
 #include "client/core/event_chain.h"
 
@@ -20,17 +19,15 @@ class GameCommandBlock {
   virtual void Stop() { UnsubscribeAll(); }
 
  protected:
-  template <typename T>
-  void Subscribe(int32_t event_id, T* object, void (T::*method)(const EventParameter*)) {
-    subscriptions_.push_back(chain_.Subscribe(event_id, object, method));
+  // Until Stop: `handler` takes the payload.
+  template <typename Payload, typename Handler>
+  void Subscribe(Handler handler) {
+    subscriptions_.push_back(chain_.Subscribe<Payload>(std::move(handler)));
   }
-  void UnsubscribeAll() {
-    for (EventChain::Handle handle : subscriptions_) chain_.Unsubscribe(handle);
-    subscriptions_.clear();
-  }
+  void UnsubscribeAll() { subscriptions_.clear(); }
   EventChain& chain() { return chain_; }
 
  private:
   EventChain& chain_;
-  std::vector<EventChain::Handle> subscriptions_;
+  EventSubscriptions subscriptions_;
 };

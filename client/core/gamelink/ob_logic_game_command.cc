@@ -76,14 +76,13 @@ bool OBLogicGameCommand::Start(uint32_t gui_thread_id) {
   }
   for (auto& block : blocks_) block->Start();
   blocks_started_ = true;
-  server_time_subscription_ =
-      chain_.Subscribe(SEVENT_RESPONSE_GetServerDateTime, this, &OBLogicGameCommand::OnServerTime);
+  server_time_subscription_ = chain_.Subscribe<payload::SEVENT_RESPONSE_GetServerDateTime>(
+      [this](const payload::SEVENT_RESPONSE_GetServerDateTime& reply) { OnServerTime(reply); });
   return true;
 }
 
 void OBLogicGameCommand::Stop() {
-  if (server_time_subscription_) chain_.Unsubscribe(server_time_subscription_);
-  server_time_subscription_ = 0;
+  server_time_subscription_.Reset();
   UnregisterAll();
   IPCServiceServer::Stop();
   CloseAllPipes();
@@ -94,7 +93,7 @@ void OBLogicGameCommand::Stop() {
   }
   size_t left;
   {
-    std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    std::lock_guard<std::mutex> lock(clients_mutex_);
     left = clients_.size();
     clients_.clear();
   }
@@ -105,13 +104,13 @@ void OBLogicGameCommand::Stop() {
 
 void OBLogicGameCommand::OnConnect(ConnectionId connection, const std::wstring& pipe_name) {
   {
-    std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    std::lock_guard<std::mutex> lock(clients_mutex_);
     clients_[connection] = ClientRecord{pipe_name, L""};
   }
   // A hook library attaches as soon as it connects. One that has not by
   // then is hung or no game at all, and would hold its name for good.
   DisconnectUnlessKept(connection, attach_limit_ms_, [this, connection] {
-    std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    std::lock_guard<std::mutex> lock(clients_mutex_);
     auto it = clients_.find(connection);
     return it != clients_.end() && !it->second.game_name.empty();
   });
@@ -134,7 +133,7 @@ bool OBLogicGameCommand::IPCFilter(ConnectionId connection, const uint8_t* messa
   if (id == COBMSG_C2S_ATTACH::kId || id == COBMSG_C2S_DETACH::kId) return false;
   bool attached;
   {
-    std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    std::lock_guard<std::mutex> lock(clients_mutex_);
     auto it = clients_.find(connection);
     if (it == clients_.end()) return true;
     attached = !it->second.game_name.empty();
@@ -193,11 +192,14 @@ void OBLogicGameCommand::OnAttach(ConnectionId connection, const uint8_t* messag
   }
   SendToClient(connection, COBMSG_S2C_WELCOME());
   std::wstring game_name = config_.games().HasGame(attach.game_id) ? attach.game_id : L"other";
-
-  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
-  auto it = clients_.find(connection);
-  if (it == clients_.end()) return;
-  it->second.game_name = game_name;
+  {
+    std::lock_guard<std::mutex> lock(clients_mutex_);
+    auto it = clients_.find(connection);
+    if (it == clients_.end()) return;
+    it->second.game_name = game_name;
+  }
+  // Every send happens on this thread, so nothing comes between the
+  // handshake's messages although the client counts as attached from here.
   if (user_.IsLoggedIn()) {
     WriteTo(connection, COBMSG_S2C_LOGIN(user_.record().logged_in_by_ticket, true, L""));
     WriteTo(connection, COBMSG_S2C_USERINFO(!user_.record().NickName.empty()));
@@ -212,7 +214,7 @@ void OBLogicGameCommand::OnAttach(ConnectionId connection, const uint8_t* messag
 void OBLogicGameCommand::OnDetach(ConnectionId connection, const uint8_t*, uint32_t) {
   std::wstring game_name;
   {
-    std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    std::lock_guard<std::mutex> lock(clients_mutex_);
     auto it = clients_.find(connection);
     if (it == clients_.end()) return;
     // Empty for a connection that never attached (or was turned away for
@@ -221,16 +223,14 @@ void OBLogicGameCommand::OnDetach(ConnectionId connection, const uint8_t*, uint3
   }
   LogWarn(L"%ls:%d:game %ls left, IPC=0x%x\n", L"OBLogicGameCommand::OnDetach", __LINE__,
           game_name.c_str(), connection);
-  // Fired without the client table held: the video frame handler takes the
-  // chain's lock before the table's.
+  // Its handlers still find the client (a last send to it is harmless).
   payload::SEVENT_GAME_DETACH detach(game_name, static_cast<int32_t>(connection));
-  chain_.FireEvent(&detach);
-  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+  chain_.FireEvent(detach);
+  std::lock_guard<std::mutex> lock(clients_mutex_);
   clients_.erase(connection);
 }
 
-void OBLogicGameCommand::OnServerTime(const EventParameter* event) {
-  const auto& reply = static_cast<const payload::SEVENT_RESPONSE_GetServerDateTime&>(*event);
+void OBLogicGameCommand::OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTime& reply) {
   if (reply.ok) server_time_ = reply.text;
 }
 
@@ -240,32 +240,41 @@ void OBLogicGameCommand::WriteTo(ConnectionId connection, const IPCMessage& mess
 
 bool OBLogicGameCommand::SendToClient(ConnectionId connection, const IPCMessage& message) {
   if (message.refused()) return false;
-  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
-  if (!clients_.count(connection)) return false;
+  {
+    std::lock_guard<std::mutex> lock(clients_mutex_);
+    if (!clients_.count(connection)) return false;
+  }
   WriteTo(connection, message);
   return true;
 }
 
+std::vector<ConnectionId> OBLogicGameCommand::AttachedClients(const std::wstring* game_name,
+                                                              ConnectionId except) {
+  std::vector<ConnectionId> out;
+  std::lock_guard<std::mutex> lock(clients_mutex_);
+  for (const auto& [connection, record] : clients_) {
+    if (record.game_name.empty() || connection == except) continue;
+    if (game_name == nullptr || record.game_name == *game_name) out.push_back(connection);
+  }
+  return out;
+}
+
 void OBLogicGameCommand::SendToAll(const IPCMessage& message, ConnectionId except) {
-  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
-  for (const auto& [connection, record] : clients_)
-    if (!record.game_name.empty() && connection != except) WriteTo(connection, message);
+  for (ConnectionId connection : AttachedClients(nullptr, except)) WriteTo(connection, message);
 }
 
 void OBLogicGameCommand::SendToGame(const std::wstring& game_name, const IPCMessage& message,
                                     ConnectionId except) {
-  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
-  for (const auto& [connection, record] : clients_)
-    if (record.game_name == game_name && connection != except) WriteTo(connection, message);
+  for (ConnectionId connection : AttachedClients(&game_name, except)) WriteTo(connection, message);
 }
 
 std::wstring OBLogicGameCommand::GetClientGameName(ConnectionId connection) {
-  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+  std::lock_guard<std::mutex> lock(clients_mutex_);
   auto it = clients_.find(connection);
   return it == clients_.end() ? L"other" : it->second.game_name;
 }
 
 size_t OBLogicGameCommand::GetClientCount() {
-  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+  std::lock_guard<std::mutex> lock(clients_mutex_);
   return clients_.size();
 }

@@ -13,6 +13,7 @@
 #include "client/core/gamelink/game_link_web.h"
 #include "client/core/ipc/ipc_server.h"
 #include "client/core/web_user.h"
+#include "client/core/web_events.h"
 
 class ConfigStore;
 class IPCMessage;
@@ -32,12 +33,13 @@ struct GameConfigValues;
 // Threads: the pipe service's read thread calls OnConnect, OnDisconnect and
 // NotifyBatch, which posts ombrix::messages::kGamePipeInput to the GUI thread; the GUI
 // loop then calls DispatchMessages, and every handler runs on the GUI
-// thread. Sends may come from any thread (video frames come from the codec
-// thread).
+// thread, as do the sends.
 //
-// Locks, in the order they may nest: the handler map (held while pipe
-// handlers run), an event chain, the client table (held during every send
-// and table access). No event is fired while the client table is held.
+// The client table is shared with the read thread (a connection is
+// recorded there, and its attach deadline reads it there); its lock guards
+// the table alone: no send, file work or event happens under it. Only the
+// GUI thread removes a client, so a client found there stays while the
+// GUI thread writes to it.
 //
 // The game command handlers live in blocks (configuration, account and
 // blog, image; more join with AddBlock before Start), started in that order
@@ -119,9 +121,12 @@ class OBLogicGameCommand : public IPCServer {
 
   void OnAttach(brx::io::ConnectionId connection, const uint8_t* message, uint32_t length);
   void OnDetach(brx::io::ConnectionId connection, const uint8_t* message, uint32_t length);
-  void OnServerTime(const EventParameter* event);
-  // Under the client-table lock.
+  void OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTime& reply);
   void WriteTo(brx::io::ConnectionId connection, const IPCMessage& message);
+  // The attached clients (all but `except`) of `game_name`, or of every game
+  // when it is null.
+  std::vector<brx::io::ConnectionId> AttachedClients(const std::wstring* game_name,
+                                                     brx::io::ConnectionId except);
 
   EventChain& chain_;
   ConfigStore& config_;
@@ -136,9 +141,8 @@ class OBLogicGameCommand : public IPCServer {
   uint32_t gui_thread_id_ = 0;
   uint32_t attach_limit_ms_ = kDefaultAttachTimeLimitMs;
   std::wstring server_time_;  // GUI thread; empty until known
-  EventChain::Handle server_time_subscription_ = 0;
+  EventSubscription server_time_subscription_;
 
-  // Re-entrant: the handshake holds it while it sends.
-  std::recursive_mutex clients_mutex_;
+  std::mutex clients_mutex_;
   std::map<brx::io::ConnectionId, ClientRecord> clients_;
 };

@@ -24,8 +24,10 @@ void OBLogicGameConfig::Start() {
   server_.Register(COBMSG_C2S_SYSTEMCONFIG::kId, this, &OBLogicGameConfig::OnSystemConfig);
   server_.Register(COBMSG_C2S_GAMECONFIG::kId, this, &OBLogicGameConfig::OnGameConfig);
   server_.Register(COBMSG_C2S_OPENURL::kId, this, &OBLogicGameConfig::OnOpenUrl);
-  Subscribe(SEVENT_CONFIG_CHANGE_SYSTEM, this, &OBLogicGameConfig::OnSystemConfigChanged);
-  Subscribe(SEVENT_CONFIG_CHANGE_GAME, this, &OBLogicGameConfig::OnGameConfigChanged);
+  Subscribe<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(
+      [this](const payload::SEVENT_CONFIG_CHANGE_SYSTEM& e) { OnSystemConfigChanged(e); });
+  Subscribe<payload::SEVENT_CONFIG_CHANGE_GAME>(
+      [this](const payload::SEVENT_CONFIG_CHANGE_GAME& e) { OnGameConfigChanged(e); });
 }
 
 void OBLogicGameConfig::OnSystemConfig(ConnectionId sender, const uint8_t* message,
@@ -47,7 +49,7 @@ void OBLogicGameConfig::OnSystemConfig(ConnectionId sender, const uint8_t* messa
   }
   payload::SEVENT_CONFIG_CHANGE_SYSTEM event(payload::kConfigFromPipeClient,
                                              static_cast<int32_t>(sender));
-  chain().FireEvent(&event);
+  chain().FireEvent(event);
 }
 
 void OBLogicGameConfig::OnGameConfig(ConnectionId sender, const uint8_t* message, uint32_t length) {
@@ -77,19 +79,17 @@ void OBLogicGameConfig::OnOpenUrl(ConnectionId, const uint8_t* message, uint32_t
     LogWarn(L"%ls:%d:cannot open %ls\n", L"OBLogicGameConfig::OnOpenUrl", __LINE__, url.c_str());
 }
 
-void OBLogicGameConfig::OnSystemConfigChanged(const EventParameter* event) {
-  const auto* change = static_cast<const payload::SEVENT_CONFIG_CHANGE_SYSTEM*>(event);
-  ConnectionId except = change->origin_kind == payload::kConfigFromPipeClient
-                            ? static_cast<ConnectionId>(change->origin_handle)
+void OBLogicGameConfig::OnSystemConfigChanged(const payload::SEVENT_CONFIG_CHANGE_SYSTEM& change) {
+  ConnectionId except = change.origin_kind == payload::kConfigFromPipeClient
+                            ? static_cast<ConnectionId>(change.origin_handle)
                             : 0;
   server_.SendToAll(COBMSG_S2C_SYSTEMCONFIG(server_.PrepareSystemConfig()), except);
 }
 
-void OBLogicGameConfig::OnGameConfigChanged(const EventParameter* event) {
-  const auto* change = static_cast<const payload::SEVENT_CONFIG_CHANGE_GAME*>(event);
-  ConnectionId except = change->origin_kind == payload::kConfigFromPipeClient
-                            ? static_cast<ConnectionId>(change->origin_handle)
+void OBLogicGameConfig::OnGameConfigChanged(const payload::SEVENT_CONFIG_CHANGE_GAME& change) {
+  ConnectionId except = change.origin_kind == payload::kConfigFromPipeClient
+                            ? static_cast<ConnectionId>(change.origin_handle)
                             : 0;
-  server_.SendToGame(change->game_id,
-                     COBMSG_S2C_GAMECONFIG(server_.CurrentGameConfig(change->game_id)), except);
+  server_.SendToGame(change.game_id,
+                     COBMSG_S2C_GAMECONFIG(server_.CurrentGameConfig(change.game_id)), except);
 }

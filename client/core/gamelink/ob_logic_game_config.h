@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "client/core/gamelink/game_command_block.h"
+#include "client/core/core_events.h"
 #include "client/core/gamelink/game_link_services.h"
 #include "runtime/io/queued_message.h"
 
@@ -31,8 +32,8 @@ class OBLogicGameConfig : public GameCommandBlock {
   void OnSystemConfig(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnGameConfig(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnOpenUrl(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
-  void OnSystemConfigChanged(const EventParameter* event);
-  void OnGameConfigChanged(const EventParameter* event);
+  void OnSystemConfigChanged(const payload::SEVENT_CONFIG_CHANGE_SYSTEM& change);
+  void OnGameConfigChanged(const payload::SEVENT_CONFIG_CHANGE_GAME& change);
 
   OBLogicGameCommand& server_;
   ConfigStore& config_;

@@ -15,8 +15,10 @@ OBLogicGameFriend::OBLogicGameFriend(OBLogicGameCommand& server, EventChain& cha
 
 void OBLogicGameFriend::Start() {
   server_.Register(COBMSG_C2S_FRIEND_ONLINE::kId, this, &OBLogicGameFriend::OnFriendOnline);
-  Subscribe(SEVENT_GETONLINEFRIEND, this, &OBLogicGameFriend::OnOnlineFriends);
-  Subscribe(SEVENT_GETONLINEFRIENDHEADICON, this, &OBLogicGameFriend::OnHeadIcon);
+  Subscribe<payload::SEVENT_GETONLINEFRIEND>(
+      [this](const payload::SEVENT_GETONLINEFRIEND& e) { OnOnlineFriends(e); });
+  Subscribe<payload::SEVENT_GETONLINEFRIENDHEADICON>(
+      [this](const payload::SEVENT_GETONLINEFRIENDHEADICON& e) { OnHeadIcon(e); });
 }
 
 void OBLogicGameFriend::OnFriendOnline(ConnectionId, const uint8_t* message, uint32_t length) {
@@ -24,18 +26,16 @@ void OBLogicGameFriend::OnFriendOnline(ConnectionId, const uint8_t* message, uin
   video_.GetOnlineFriend(request.page, request.page_size);
 }
 
-void OBLogicGameFriend::OnOnlineFriends(const EventParameter* event) {
-  const auto* online = static_cast<const payload::SEVENT_GETONLINEFRIEND*>(event);
+void OBLogicGameFriend::OnOnlineFriends(const payload::SEVENT_GETONLINEFRIEND& online) {
   std::vector<FriendOnlineEntry> entries;
-  if (online->friends) {
-    entries.reserve(online->friends->size());
-    for (const OnlineFriendInfo& info : *online->friends)
+  if (online.friends) {
+    entries.reserve(online.friends->size());
+    for (const OnlineFriendInfo& info : *online.friends)
       entries.push_back(FriendOnlineEntry{info.user_account, info.user_name, info.head_icon});
   }
-  server_.SendToAll(COBMSG_S2C_FRIEND_ONLINE(online->record_count, online->page, entries));
+  server_.SendToAll(COBMSG_S2C_FRIEND_ONLINE(online.record_count, online.page, entries));
 }
 
-void OBLogicGameFriend::OnHeadIcon(const EventParameter* event) {
-  const auto* icon = static_cast<const payload::SEVENT_GETONLINEFRIENDHEADICON*>(event);
-  server_.SendToAll(COBMSG_S2C_FRIEND_ONLINE_HEADICON(icon->url, icon->path));
+void OBLogicGameFriend::OnHeadIcon(const payload::SEVENT_GETONLINEFRIENDHEADICON& icon) {
+  server_.SendToAll(COBMSG_S2C_FRIEND_ONLINE_HEADICON(icon.url, icon.path));
 }

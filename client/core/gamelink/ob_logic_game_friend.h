@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/gamelink/game_command_block.h"
+#include "client/core/video_events.h"
 #include "runtime/io/queued_message.h"
 
 class IGameLinkVideoChat;
@@ -17,8 +18,8 @@ class OBLogicGameFriend : public GameCommandBlock {
 
  private:
   void OnFriendOnline(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
-  void OnOnlineFriends(const EventParameter* event);
-  void OnHeadIcon(const EventParameter* event);
+  void OnOnlineFriends(const payload::SEVENT_GETONLINEFRIEND& online);
+  void OnHeadIcon(const payload::SEVENT_GETONLINEFRIENDHEADICON& icon);
 
   OBLogicGameCommand& server_;
   IGameLinkVideoChat& video_;

@@ -16,8 +16,8 @@ OBLogicGameImage::OBLogicGameImage(OBLogicGameCommand& server, EventChain& chain
 void OBLogicGameImage::Start() {
   server_.Register(COBMSG_C2S_NEWIMAGE::kId, this, &OBLogicGameImage::OnNewImage);
   server_.Register(kMsgC2SShotCounter, this, &OBLogicGameImage::OnShotCounter);
-  Subscribe(SEVENT_RESPONSE_UserLogin, this, &OBLogicGameImage::OnUserChanged);
-  Subscribe(SEVENT_RESPONSE_UserLogout, this, &OBLogicGameImage::OnUserChanged);
+  Subscribe<payload::SEVENT_RESPONSE_UserLogin>([this](const auto&) { OnUserChanged(); });
+  Subscribe<payload::SEVENT_RESPONSE_UserLogout>([this](const auto&) { OnUserChanged(); });
 }
 
 void OBLogicGameImage::OnNewImage(ConnectionId sender, const uint8_t* message, uint32_t length) {
@@ -31,7 +31,7 @@ void OBLogicGameImage::OnNewImage(ConnectionId sender, const uint8_t* message, u
 
 void OBLogicGameImage::OnShotCounter(ConnectionId, const uint8_t*, uint32_t) { ++shot_messages_; }
 
-void OBLogicGameImage::OnUserChanged(const EventParameter*) {
+void OBLogicGameImage::OnUserChanged() {
   // Every sign-in reply starts the counts again, a failed one too: the
   // games take the reply as the start of a new player's session.
   kind_counts_[0] = kind_counts_[1] = kind_counts_[2] = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "client/core/gamelink/game_command_block.h"
+#include "client/core/web_events.h"
 #include "runtime/io/queued_message.h"
 
 class IGameLinkWebCommands;
@@ -35,7 +36,7 @@ class OBLogicGameImage : public GameCommandBlock {
  private:
   void OnNewImage(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnShotCounter(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
-  void OnUserChanged(const EventParameter* event);
+  void OnUserChanged();
 
   OBLogicGameCommand& server_;
   IGameLinkWebCommands& web_;

@@ -57,12 +57,18 @@ void OBLogicGameInteract_VideoTransfer::Start() {
   server_.Register(COBMSG_C2S_VIDEO_STOP::kId, this, &OBLogicGameInteract_VideoTransfer::OnStop);
   server_.Register(COBMSG_C2S_VEDIO_STREAM::kId, this,
                    &OBLogicGameInteract_VideoTransfer::OnStream);
-  Subscribe(SEVENT_VIDEO_INVITE, this, &OBLogicGameInteract_VideoTransfer::OnVideoInvite);
-  Subscribe(SEVENT_VIDEO_REPLY, this, &OBLogicGameInteract_VideoTransfer::OnVideoReply);
-  Subscribe(SEVENT_VIDEO_STOP, this, &OBLogicGameInteract_VideoTransfer::OnVideoStop);
-  Subscribe(SEVENT_VIDEO_STREAM, this, &OBLogicGameInteract_VideoTransfer::OnVideoStream);
-  Subscribe(SEVENT_GAME_DETACH, this, &OBLogicGameInteract_VideoTransfer::OnGameDetach);
-  Subscribe(SEVENT_VIDEO_READY, this, &OBLogicGameInteract_VideoTransfer::OnVideoReady);
+  Subscribe<payload::SEVENT_VIDEO_INVITE>(
+      [this](const payload::SEVENT_VIDEO_INVITE& e) { OnVideoInvite(e); });
+  Subscribe<payload::SEVENT_VIDEO_REPLY>(
+      [this](const payload::SEVENT_VIDEO_REPLY& e) { OnVideoReply(e); });
+  Subscribe<payload::SEVENT_VIDEO_STOP>(
+      [this](const payload::SEVENT_VIDEO_STOP& e) { OnVideoStop(e); });
+  Subscribe<payload::SEVENT_VIDEO_STREAM>(
+      [this](const payload::SEVENT_VIDEO_STREAM& e) { OnVideoStream(e); });
+  Subscribe<payload::SEVENT_GAME_DETACH>(
+      [this](const payload::SEVENT_GAME_DETACH& e) { OnGameDetach(e); });
+  Subscribe<payload::SEVENT_VIDEO_READY>(
+      [this](const payload::SEVENT_VIDEO_READY& e) { OnVideoReady(e); });
 }
 
 void OBLogicGameInteract_VideoTransfer::OnInvite(ConnectionId sender, const uint8_t* message,
@@ -101,65 +107,59 @@ void OBLogicGameInteract_VideoTransfer::OnStream(ConnectionId, const uint8_t* me
                         stream.width, stream.height);
 }
 
-void OBLogicGameInteract_VideoTransfer::OnGameDetach(const EventParameter* event) {
-  const auto* detach = static_cast<const payload::SEVENT_GAME_DETACH*>(event);
-  video_.StopVideoOfRequester(GameOrigin(static_cast<ConnectionId>(detach->connection)));
+void OBLogicGameInteract_VideoTransfer::OnGameDetach(const payload::SEVENT_GAME_DETACH& detach) {
+  video_.StopVideoOfRequester(GameOrigin(static_cast<ConnectionId>(detach.connection)));
 }
 
-void OBLogicGameInteract_VideoTransfer::OnVideoInvite(const EventParameter* event) {
-  const auto* invite = static_cast<const payload::SEVENT_VIDEO_INVITE*>(event);
+void OBLogicGameInteract_VideoTransfer::OnVideoInvite(const payload::SEVENT_VIDEO_INVITE& invite) {
   if (server_.GetClientCount() == 0) {
     // Nobody could answer it.
-    video_.ReplyVideoInvite(invite->id, 1, FromHandle{});
+    video_.ReplyVideoInvite(invite.id, 1, FromHandle{});
     return;
   }
-  server_.SendToAll(COBMSG_S2C_VIDEO_INVITE(invite->sends_video, invite->id,
-                                            invite->invited_account, invite->inviter_name));
+  server_.SendToAll(COBMSG_S2C_VIDEO_INVITE(invite.sends_video, invite.id, invite.invited_account,
+                                            invite.inviter_name));
 }
 
-void OBLogicGameInteract_VideoTransfer::OnVideoReply(const EventParameter* event) {
-  const auto* reply = static_cast<const payload::SEVENT_VIDEO_REPLY*>(event);
-  const ConnectionId target = TargetOf(reply->origin);
+void OBLogicGameInteract_VideoTransfer::OnVideoReply(const payload::SEVENT_VIDEO_REPLY& reply) {
+  const ConnectionId target = TargetOf(reply.origin);
   if (target == 0) {
     // An invitation no game answered in time: every game showing it
     // closes it, as when another game answers.
-    if (reply->origin.kind == FromHandle::kNone && reply->result == payload::kVideoTimeout) {
-      server_.SendToAll(COBMSG_S2C_VIDEO_INVITE_REPLYED(reply->id));
+    if (reply.origin.kind == FromHandle::kNone && reply.result == payload::kVideoTimeout) {
+      server_.SendToAll(COBMSG_S2C_VIDEO_INVITE_REPLYED(reply.id));
     }
     return;
   }
-  if (reply->result == payload::kVideoAccept || reply->result == payload::kVideoReject) {
+  if (reply.result == payload::kVideoAccept || reply.result == payload::kVideoReject) {
     server_.SendToClient(target,
-                         COBMSG_S2C_VIDEO_REPLY(reply->result == payload::kVideoAccept, reply->id));
+                         COBMSG_S2C_VIDEO_REPLY(reply.result == payload::kVideoAccept, reply.id));
   } else {
-    server_.SendToClient(target, COBMSG_S2C_VEDIO_ERROR(ErrorCode(reply->result), reply->id));
+    server_.SendToClient(target, COBMSG_S2C_VEDIO_ERROR(ErrorCode(reply.result), reply.id));
   }
 }
 
-void OBLogicGameInteract_VideoTransfer::OnVideoStop(const EventParameter* event) {
-  const auto* stop = static_cast<const payload::SEVENT_VIDEO_STOP*>(event);
-  if (stop->origin.kind == FromHandle::kNone) {
+void OBLogicGameInteract_VideoTransfer::OnVideoStop(const payload::SEVENT_VIDEO_STOP& stop) {
+  if (stop.origin.kind == FromHandle::kNone) {
     // An invitation no game took up ended before it was answered (the
     // inviter hung up, or the user signed out): the games showing it close
     // it, or its answer would wait for a call that is gone.
-    server_.SendToAll(COBMSG_S2C_VIDEO_INVITE_REPLYED(stop->id));
+    server_.SendToAll(COBMSG_S2C_VIDEO_INVITE_REPLYED(stop.id));
     return;
   }
-  if (const ConnectionId target = TargetOf(stop->origin))
-    server_.SendToClient(target, COBMSG_S2C_VIDEO_STOP(stop->id));
+  if (const ConnectionId target = TargetOf(stop.origin))
+    server_.SendToClient(target, COBMSG_S2C_VIDEO_STOP(stop.id));
 }
 
-void OBLogicGameInteract_VideoTransfer::OnVideoStream(const EventParameter* event) {
-  const auto* stream = static_cast<const payload::SEVENT_VIDEO_STREAM*>(event);
-  const ConnectionId target = TargetOf(stream->origin);
-  if (target == 0 || !stream->bytes || stream->size <= 0) return;
-  server_.SendToClient(target, COBMSG_S2C_VEDIO_STREAM(
-                                   stream->reinit != 0, stream->fps, stream->width, stream->height,
-                                   stream->bytes, static_cast<uint32_t>(stream->size), stream->id));
+void OBLogicGameInteract_VideoTransfer::OnVideoStream(const payload::SEVENT_VIDEO_STREAM& stream) {
+  const ConnectionId target = TargetOf(stream.origin);
+  if (target == 0 || !stream.bytes || stream.size <= 0) return;
+  server_.SendToClient(
+      target, COBMSG_S2C_VEDIO_STREAM(stream.reinit != 0, stream.fps, stream.width, stream.height,
+                                      stream.bytes, static_cast<uint32_t>(stream.size), stream.id));
 }
 
-void OBLogicGameInteract_VideoTransfer::OnVideoReady(const EventParameter* event) {
-  const auto* ready = static_cast<const payload::SEVENT_VIDEO_READY*>(event);
-  if (const ConnectionId target = TargetOf(ready->origin))
-    server_.SendToClient(target, COBMSG_S2C_VIDEO_READY(ready->id));
+void OBLogicGameInteract_VideoTransfer::OnVideoReady(const payload::SEVENT_VIDEO_READY& ready) {
+  if (const ConnectionId target = TargetOf(ready.origin))
+    server_.SendToClient(target, COBMSG_S2C_VIDEO_READY(ready.id));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "client/core/gamelink/game_command_block.h"
+#include "client/core/core_events.h"
+#include "client/core/video_events.h"
 #include "runtime/io/queued_message.h"
 
 class IGameLinkVideoChat;
@@ -10,9 +12,7 @@ class OBLogicGameCommand;
 // the games go to the video chat; its events go back to the game that
 // asked (or, for an incoming invitation, to every game).
 //
-// GUI thread, except the frame handler (event 49), which runs on the
-// session's codec thread and sends from there; it touches nothing but the
-// server's client table, whose lock is never held while calling out.
+// GUI thread only, as the events it answers are.
 class OBLogicGameInteract_VideoTransfer : public GameCommandBlock {
  public:
   OBLogicGameInteract_VideoTransfer(OBLogicGameCommand& server, EventChain& chain,
@@ -25,12 +25,12 @@ class OBLogicGameInteract_VideoTransfer : public GameCommandBlock {
   void OnReply(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnStop(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnStream(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
-  void OnGameDetach(const EventParameter* event);
-  void OnVideoInvite(const EventParameter* event);
-  void OnVideoReply(const EventParameter* event);
-  void OnVideoStop(const EventParameter* event);
-  void OnVideoStream(const EventParameter* event);
-  void OnVideoReady(const EventParameter* event);
+  void OnGameDetach(const payload::SEVENT_GAME_DETACH& detach);
+  void OnVideoInvite(const payload::SEVENT_VIDEO_INVITE& invite);
+  void OnVideoReply(const payload::SEVENT_VIDEO_REPLY& reply);
+  void OnVideoStop(const payload::SEVENT_VIDEO_STOP& stop);
+  void OnVideoStream(const payload::SEVENT_VIDEO_STREAM& stream);
+  void OnVideoReady(const payload::SEVENT_VIDEO_READY& ready);
 
   OBLogicGameCommand& server_;
   IGameLinkVideoChat& video_;

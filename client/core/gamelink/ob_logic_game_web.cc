@@ -1,7 +1,5 @@
 #include "client/core/gamelink/ob_logic_game_web.h"
 
-#include <algorithm>
-
 #include "client/core/config_store.h"
 #include "client/core/core_events.h"
 #include "client/core/gamelink/c2s_messages.h"
@@ -39,24 +37,34 @@ void OBLogicGameWeb::Start() {
   server_.Register(COBMSG_C2S_LOGOUT::kId, this, &OBLogicGameWeb::OnLogout);
   server_.Register(COBMSG_C2S_SETNICKNAME::kId, this, &OBLogicGameWeb::OnSetNickName);
   server_.Register(COBMSG_C2S_POSTBLOG::kId, this, &OBLogicGameWeb::OnPostBlog);
-  Subscribe(SEVENT_RESPONSE_UserLogin, this, &OBLogicGameWeb::OnUserLogin);
-  Subscribe(SEVENT_RESPONSE_UserLoginByTicket, this, &OBLogicGameWeb::OnUserLoginByTicket);
-  Subscribe(SEVENT_RESPONSE_UserLogout, this, &OBLogicGameWeb::OnUserLogout);
-  Subscribe(SEVENT_RESPONSE_Upload, this, &OBLogicGameWeb::OnUploaded);
-  Subscribe(SEVENT_RESPONSE_Addblog, this, &OBLogicGameWeb::OnBlogAdded);
-  Subscribe(SEVENT_RESPONSE_GetDataPrompt, this, &OBLogicGameWeb::OnDataPrompt);
-  Subscribe(SEVENT_RESPONSE_GetUserAccountByAccount, this, &OBLogicGameWeb::OnUserAccount);
-  Subscribe(SEVENT_RESPONSE_ResetMirrorBlogCount, this, &OBLogicGameWeb::OnDataPrompt);
-  Subscribe(SEVENT_RESPONSE_ResetAboutUserCount, this, &OBLogicGameWeb::OnDataPrompt);
-  Subscribe(SEVENT_RESPONSE_ResetMessageCount, this, &OBLogicGameWeb::OnDataPrompt);
-  Subscribe(SEVENT_RESPONSE_ResetFansCount, this, &OBLogicGameWeb::OnDataPrompt);
-  Subscribe(SEVENT_RESPONSE_GetServerDateTime, this, &OBLogicGameWeb::OnServerTime);
-  Subscribe(SEVENT_GAME_DETACH, this, &OBLogicGameWeb::OnGameDetach);
+  Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
+      [this](const payload::SEVENT_RESPONSE_UserLogin& reply) { OnUserLogin(reply); });
+  Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
+      [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& reply) {
+        OnUserLoginByTicket(reply);
+      });
+  Subscribe<payload::SEVENT_RESPONSE_UserLogout>(
+      [this](const payload::SEVENT_RESPONSE_UserLogout&) { OnUserLogout(); });
+  // The counters changed: read again from the user object.
+  auto prompt = [this](const auto&) { OnDataPrompt(); };
+  Subscribe<payload::SEVENT_RESPONSE_GetDataPrompt>(prompt);
+  Subscribe<payload::SEVENT_RESPONSE_ResetMirrorBlogCount>(prompt);
+  Subscribe<payload::SEVENT_RESPONSE_ResetAboutUserCount>(prompt);
+  Subscribe<payload::SEVENT_RESPONSE_ResetMessageCount>(prompt);
+  Subscribe<payload::SEVENT_RESPONSE_ResetFansCount>(prompt);
+  Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
+      [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& reply) {
+        OnUserAccount(reply);
+      });
+  Subscribe<payload::SEVENT_RESPONSE_GetServerDateTime>(
+      [this](const payload::SEVENT_RESPONSE_GetServerDateTime& reply) { OnServerTime(reply); });
+  Subscribe<payload::SEVENT_GAME_DETACH>(
+      [this](const payload::SEVENT_GAME_DETACH& detach) { OnGameDetach(detach); });
 }
 
 void OBLogicGameWeb::Stop() {
   GameCommandBlock::Stop();
-  pending_.clear();
+  posting_games_.clear();
 }
 
 // ---- pipe messages ----------------------------------------------------------
@@ -70,7 +78,7 @@ void OBLogicGameWeb::OnLogin(ConnectionId sender, const uint8_t* message, uint32
   config_.system().SetAutoLogin(auto_login);
   payload::SEVENT_CONFIG_CHANGE_SYSTEM event(payload::kConfigFromPipeClient,
                                              static_cast<int32_t>(sender));
-  chain().FireEvent(&event);
+  chain().FireEvent(event);
 }
 
 void OBLogicGameWeb::OnTicketLogin(ConnectionId sender, const uint8_t* message, uint32_t length) {
@@ -81,7 +89,7 @@ void OBLogicGameWeb::OnTicketLogin(ConnectionId sender, const uint8_t* message, 
 
 void OBLogicGameWeb::OnRequestLogin(ConnectionId, const uint8_t*, uint32_t) {
   payload::SEVENT_USERINFO_REQUESTLOGIN event;
-  chain().FireEvent(&event);
+  chain().FireEvent(event);
 }
 
 void OBLogicGameWeb::OnLogout(ConnectionId, const uint8_t*, uint32_t) { user_.UserLogout(); }
@@ -91,7 +99,7 @@ void OBLogicGameWeb::OnSetNickName(ConnectionId sender, const uint8_t*, uint32_t
   LogWarn(L"%ls:%d:game %ls asks for the nick name step\n", L"OBLogicGameWeb::OnSetNickName",
           __LINE__, game.c_str());
   payload::SEVENT_USERINFO_SETNICKNAME event(game);
-  chain().FireEvent(&event);
+  chain().FireEvent(event);
 }
 
 std::wstring OBLogicGameWeb::DefaultPostText(const std::wstring& display_name) {
@@ -106,14 +114,15 @@ void OBLogicGameWeb::OnPostBlog(ConnectionId sender, const uint8_t* message, uin
   std::wstring game = server_.GetClientGameName(sender);
   std::wstring display_name = config_.games().GetGameName(game);
   std::wstring text = post.text.empty() ? DefaultPostText(display_name) : post.text;
+  const ReplyGuard& guard = posting_games_[sender];
   if (post.image_path.empty()) {
-    web_.AddBlog(text, display_name, L"", game, FromGame(sender));
+    web_.AddBlog(text, display_name, L"", game,
+                 guard.Bind([this, sender](const AddBlogReply& r) { OnBlogAdded(sender, r); }));
     return;
   }
-  // Pending before the upload starts, so that even a reply given at once
-  // finds it.
-  pending_.push_back(PendingPost{sender, std::move(text), post.image_path});
-  web_.Upload(post.image_path, kUploadTimeoutMs, FromGame(sender));
+  web_.Upload(
+      post.image_path, kUploadTimeoutMs,
+      guard.Bind([this, sender, text](const UploadReply& r) { OnUploaded(sender, text, r); }));
 }
 
 // ---- web replies ------------------------------------------------------------
@@ -124,8 +133,7 @@ void OBLogicGameWeb::AnnounceSignIn(uint8_t login_kind, const std::wstring& acco
   server_.SendToAll(COBMSG_S2C_SYSTEMCONFIG(server_.PrepareSystemConfig()));
 }
 
-void OBLogicGameWeb::OnUserLogin(const EventParameter* event) {
-  const auto& reply = static_cast<const payload::SEVENT_RESPONSE_UserLogin&>(*event);
+void OBLogicGameWeb::OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& reply) {
   if (reply.ok) {
     AnnounceSignIn(COBMSG_S2C_LOGIN::kAccount, reply.text);
   } else if (ConnectionId game = GameOf(reply)) {
@@ -133,8 +141,7 @@ void OBLogicGameWeb::OnUserLogin(const EventParameter* event) {
   }
 }
 
-void OBLogicGameWeb::OnUserLoginByTicket(const EventParameter* event) {
-  const auto& reply = static_cast<const payload::SEVENT_RESPONSE_UserLoginByTicket&>(*event);
+void OBLogicGameWeb::OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& reply) {
   if (reply.ok) {
     AnnounceSignIn(COBMSG_S2C_LOGIN::kTicket, reply.text);
   } else if (ConnectionId game = GameOf(reply)) {
@@ -142,47 +149,34 @@ void OBLogicGameWeb::OnUserLoginByTicket(const EventParameter* event) {
   }
 }
 
-void OBLogicGameWeb::OnUserLogout(const EventParameter*) {
+void OBLogicGameWeb::OnUserLogout() {
   server_.SendToAll(COBMSG_S2C_LOGOUT());
   server_.SendToAll(COBMSG_S2C_SYSTEMCONFIG(server_.PrepareSystemConfig()));
 }
 
-void OBLogicGameWeb::OnUploaded(const EventParameter* event) {
-  const auto& reply = static_cast<const payload::SEVENT_RESPONSE_Upload&>(*event);
-  ConnectionId game = GameOf(reply);
-  if (!game) return;
-  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const PendingPost& post) {
-    return post.connection == game && post.image_path == reply.local_file;
-  });
-  if (it == pending_.end()) return;
-  PendingPost post = std::move(*it);
-  pending_.erase(it);
-  if (reply.ok) {
-    std::wstring game_id = server_.GetClientGameName(game);
-    web_.AddBlog(post.text, config_.games().GetGameName(game_id), reply.text, game_id,
-                 FromGame(game));
-  } else {
-    server_.SendToClient(game, COBMSG_S2C_POSTBLOG(false, post.image_path));
+void OBLogicGameWeb::OnUploaded(ConnectionId game, const std::wstring& text,
+                                const UploadReply& reply) {
+  if (!reply.ok) {
+    server_.SendToClient(game, COBMSG_S2C_POSTBLOG(false, reply.local_file));
+    return;
   }
+  std::wstring game_id = server_.GetClientGameName(game);
+  web_.AddBlog(
+      text, config_.games().GetGameName(game_id), reply.text, game_id,
+      posting_games_[game].Bind([this, game](const AddBlogReply& r) { OnBlogAdded(game, r); }));
 }
 
-void OBLogicGameWeb::OnBlogAdded(const EventParameter* event) {
-  const auto& reply = static_cast<const payload::SEVENT_RESPONSE_Addblog&>(*event);
-  if (ConnectionId game = GameOf(reply))
-    server_.SendToClient(game, COBMSG_S2C_POSTBLOG(reply.ok != 0, L""));
+void OBLogicGameWeb::OnBlogAdded(ConnectionId game, const AddBlogReply& reply) {
+  server_.SendToClient(game, COBMSG_S2C_POSTBLOG(reply.ok, L""));
 }
 
-void OBLogicGameWeb::OnDataPrompt(const EventParameter*) {
-  server_.SendToAll(COBMSG_S2C_USERINFO_GetDataPrompt(user_));
+void OBLogicGameWeb::OnDataPrompt() { server_.SendToAll(COBMSG_S2C_USERINFO_GetDataPrompt(user_)); }
+
+void OBLogicGameWeb::OnUserAccount(const payload::SEVENT_RESPONSE_GetUserAccountByAccount& reply) {
+  if (reply.ok) server_.SendToAll(COBMSG_S2C_USERINFO(!user_.record().NickName.empty()));
 }
 
-void OBLogicGameWeb::OnUserAccount(const EventParameter* event) {
-  if (static_cast<const payload::SEVENT_RESPONSE_GetUserAccountByAccount&>(*event).ok)
-    server_.SendToAll(COBMSG_S2C_USERINFO(!user_.record().NickName.empty()));
-}
-
-void OBLogicGameWeb::OnServerTime(const EventParameter* event) {
-  const auto& reply = static_cast<const payload::SEVENT_RESPONSE_GetServerDateTime&>(*event);
+void OBLogicGameWeb::OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTime& reply) {
   if (!reply.ok) return;
   // The client asks for the time on its own at start-up, when games may
   // already be waiting: those answers go to every game.
@@ -192,8 +186,8 @@ void OBLogicGameWeb::OnServerTime(const EventParameter* event) {
     server_.SendToAll(COBMSG_S2C_SERVERTIME(reply.text));
 }
 
-void OBLogicGameWeb::OnGameDetach(const EventParameter* event) {
-  ConnectionId gone =
-      static_cast<ConnectionId>(static_cast<const payload::SEVENT_GAME_DETACH*>(event)->connection);
-  pending_.remove_if([gone](const PendingPost& post) { return post.connection == gone; });
+void OBLogicGameWeb::OnGameDetach(const payload::SEVENT_GAME_DETACH& detach) {
+  ConnectionId gone = static_cast<ConnectionId>(detach.connection);
+  // Its posts' replies are dropped with the guard.
+  posting_games_.erase(gone);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <map>
 #include <string>
 
 #include "client/core/gamelink/game_command_block.h"
+#include "client/core/reply_guard.h"
+#include "client/core/web_replies.h"
+#include "client/core/core_events.h"
+#include "client/core/web_events.h"
 #include "runtime/io/queued_message.h"
 
 class ConfigStore;
@@ -13,15 +17,16 @@ class IWebUser;
 class OBLogicGameCommand;
 
 // Sign-in, sign-out and blog posts from inside a game, and the account
-// news the games show. A post with a screenshot waits as a pending post
-// until its upload returns; then the blog entry is added with the stored
-// image's address, and the game hears the result. Every post is answered:
+// news the games show. A post with a screenshot is a request with its
+// callback: the upload's reply adds the blog entry with the stored image's
+// address, and the entry's reply goes to the game. Every post is answered:
 // one whose upload fails (or cannot be sent, or is cancelled by a
 // sign-out) gets a failure with its picture; one whose game leaves is
-// dropped with it.
+// dropped with it (the callbacks of a game are bound to a guard that goes
+// with its connection).
 //
-// GUI thread only. Owned by the game link server; the pending posts go when
-// it stops, and a reply that comes later finds nothing to answer.
+// GUI thread only. Owned by the game link server; the posts under way are
+// dropped when it stops, and a reply that comes later answers nobody.
 class OBLogicGameWeb : public GameCommandBlock {
  public:
   static constexpr uint32_t kUploadTimeoutMs = 15000;
@@ -32,15 +37,10 @@ class OBLogicGameWeb : public GameCommandBlock {
   void Start() override;
   void Stop() override;
 
-  size_t PendingPostCountForTesting() const { return pending_.size(); }
+  // Games with posts whose replies they still wait for.
+  size_t PostingGamesForTesting() const { return posting_games_.size(); }
 
  private:
-  struct PendingPost {
-    brx::io::ConnectionId connection;
-    std::wstring text;
-    std::wstring image_path;
-  };
-
   void OnLogin(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnTicketLogin(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnRequestLogin(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
@@ -48,15 +48,15 @@ class OBLogicGameWeb : public GameCommandBlock {
   void OnSetNickName(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
   void OnPostBlog(brx::io::ConnectionId sender, const uint8_t* message, uint32_t length);
 
-  void OnUserLogin(const EventParameter* event);
-  void OnUserLoginByTicket(const EventParameter* event);
-  void OnUserLogout(const EventParameter* event);
-  void OnUploaded(const EventParameter* event);
-  void OnBlogAdded(const EventParameter* event);
-  void OnDataPrompt(const EventParameter* event);
-  void OnUserAccount(const EventParameter* event);
-  void OnServerTime(const EventParameter* event);
-  void OnGameDetach(const EventParameter* event);
+  void OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& reply);
+  void OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& reply);
+  void OnUserLogout();
+  void OnUploaded(brx::io::ConnectionId game, const std::wstring& text, const UploadReply& reply);
+  void OnBlogAdded(brx::io::ConnectionId game, const AddBlogReply& reply);
+  void OnDataPrompt();
+  void OnUserAccount(const payload::SEVENT_RESPONSE_GetUserAccountByAccount& reply);
+  void OnServerTime(const payload::SEVENT_RESPONSE_GetServerDateTime& reply);
+  void OnGameDetach(const payload::SEVENT_GAME_DETACH& detach);
 
   // LOGIN, USERINFO and the new user's settings to every game.
   void AnnounceSignIn(uint8_t login_kind, const std::wstring& account);
@@ -67,5 +67,6 @@ class OBLogicGameWeb : public GameCommandBlock {
   ConfigStore& config_;
   IWebUser& user_;
   IGameLinkWebCommands& web_;
-  std::list<PendingPost> pending_;  // in arrival order
+  // The replies of each game's posts, bound to the game's connection.
+  std::map<brx::io::ConnectionId, ReplyGuard> posting_games_;
 };

@@ -12,9 +12,9 @@
 // optional filter. Base of both pipe servers of the main client.
 //
 // OnMessage runs on the thread that drains the queue (the GUI thread);
-// every handler of an id runs in registration order while the handler-map
-// lock is held, so a handler may take the locks that come after it (an
-// event chain, then a client table) but never the other way round.
+// every handler of an id runs in registration order, with no lock held: the
+// handlers registered when the message arrived run, so a handler may
+// register more or remove them all.
 class IPCServer : public brx::io::ipc::IPCServiceServer {
  public:
   using Handler = std::function<void(brx::io::ConnectionId connection, const uint8_t* message,
@@ -41,6 +41,6 @@ class IPCServer : public brx::io::ipc::IPCServiceServer {
   void OnMessage(const brx::io::QueuedMessage& message) override;
 
  private:
-  std::recursive_mutex handlers_mutex_;  // a handler may register more
+  std::mutex handlers_mutex_;  // guards the map alone; no handler runs under it
   std::multimap<uint16_t, Handler> handlers_;
 };

@@ -36,13 +36,13 @@ std::string QueryEscape(const std::string& text) {
 COBUpdateUserImageDlg::COBUpdateUserImageDlg(uilib::HWND owner, Setup setup)
     : owner_(owner), setup_(std::move(setup)) {
   if (setup_.messages != nullptr) {
-    subscription_ = setup_.messages->Subscribe(SEVENTCHAIN_MESSAGE, this,
-                                               &COBUpdateUserImageDlg::OnWindowMessage);
+    subscription_ = setup_.messages->Subscribe<payload::SEVENTCHAIN_MESSAGE>(
+        [this](const payload::SEVENTCHAIN_MESSAGE& message) { return OnWindowMessage(message); });
   }
 }
 
 COBUpdateUserImageDlg::~COBUpdateUserImageDlg() {
-  if (setup_.messages != nullptr) setup_.messages->Unsubscribe(subscription_);
+  subscription_.Reset();
   // Nothing from the page may reach an editor that is going away.
   if (browser_) browser_->Close();
   browser_.reset();
@@ -166,9 +166,8 @@ void COBUpdateUserImageDlg::HandleRequest(const std::wstring& xml) {
   }
 }
 
-bool COBUpdateUserImageDlg::OnWindowMessage(const EventParameter* event) {
-  const auto* payload = static_cast<const payload::SEVENTCHAIN_MESSAGE*>(event);
-  const brx::base::Message* msg = payload->msg;
+bool COBUpdateUserImageDlg::OnWindowMessage(const payload::SEVENTCHAIN_MESSAGE& message) {
+  const brx::base::Message* msg = message.msg;
   if (msg == nullptr || GetHWND() == 0) return false;
   if (msg->message != uilib::WM_SYSCOMMAND || msg->wParam != uilib::SC_CLOSE ||
       msg->hwnd != GetHWND()) {

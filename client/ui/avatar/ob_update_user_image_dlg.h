@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/core_events.h"
 #include "client/core/event_chain.h"
 #include "uilib/winsys/browser_host.h"
 #include "uilib/winsys/region.h"
@@ -86,7 +87,7 @@ class COBUpdateUserImageDlg : public uilib::CWindowWnd, public uilib::ExternalHa
   bool EnsureWindow(const uilib::RECT& at);
   bool EnsureBrowser();
   void SendKey();
-  bool OnWindowMessage(const EventParameter* event);
+  bool OnWindowMessage(const payload::SEVENTCHAIN_MESSAGE& message);
   void Paint();
   uilib::RECT PageRect() const;
   bool InCloseBox(int x, int y) const;
@@ -96,5 +97,5 @@ class COBUpdateUserImageDlg : public uilib::CWindowWnd, public uilib::ExternalHa
   std::wstring key_;
   std::unique_ptr<uilib::BrowserHost> browser_;
   bool page_ready_ = false;
-  MessageEventChain::Handle subscription_ = 0;
+  EventSubscription subscription_;
 };

@@ -42,14 +42,15 @@ COBListUI::COBListUI(const ControlContext* context) : context_(context) {
   if (context_ != nullptr) {
     default_head_image_ = Absolute(std::filesystem::path(context_->skin_folder) / "img_t.png");
     if (context_->events != nullptr)
-      download_subscription_ = context_->events->Subscribe(::SEVENT_RESPONSE_GameDownloadFile, this,
-                                                           &COBListUI::OnDownloadReply);
+      download_subscription_ =
+          context_->events->Subscribe<payload::SEVENT_RESPONSE_GameDownloadFile>(
+              [this](const payload::SEVENT_RESPONSE_GameDownloadFile& reply) {
+                OnDownloadReply(reply);
+              });
   }
 }
 
-COBListUI::~COBListUI() {
-  if (download_subscription_ != 0) context_->events->Unsubscribe(download_subscription_);
-}
+COBListUI::~COBListUI() = default;
 
 void COBListUI::SetAttribute(LPCTSTR name, LPCTSTR value) {
   if (std::wcscmp(name, L"count") == 0) {
@@ -158,14 +159,13 @@ bool COBListUI::AddRecord(const OBListRecord& record) {
   return true;
 }
 
-void COBListUI::OnDownloadReply(const EventParameter* payload) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_GameDownloadFile*>(payload);
-  if (!reply->ok || reply->url.empty() || reply->local_file.empty()) return;
+void COBListUI::OnDownloadReply(const payload::SEVENT_RESPONSE_GameDownloadFile& reply) {
+  if (!reply.ok || reply.url.empty() || reply.local_file.empty()) return;
   // The reply is shared with every other downloader: only addresses this
   // list asked for are its business.
-  auto it = head_images_.find(reply->url);
+  auto it = head_images_.find(reply.url);
   if (it == head_images_.end()) return;
-  it->second = ShowableHeadImage(reply->local_file);
+  it->second = ShowableHeadImage(reply.local_file);
 }
 
 std::wstring COBListUI::HeadImageFor(const std::wstring& url) const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/core/event_chain.h"
+#include "client/core/web_events.h"
 #include "client/ui/controls/ob_list_records.h"
 #include "uilib/controls/container_ui.h"
 
@@ -61,10 +62,10 @@ class COBListUI : public uilib::CTileLayoutUI {
 
   void BuildItems(int count);
   void ResetSlots();
-  void OnDownloadReply(const EventParameter* payload);
+  void OnDownloadReply(const payload::SEVENT_RESPONSE_GameDownloadFile& reply);
 
   const ControlContext* context_;
-  EventChain::Handle download_subscription_ = 0;
+  EventSubscription download_subscription_;
   OBListRecords records_;
   int current_page_ = 0;
   std::vector<Slot> slots_;

@@ -2,7 +2,6 @@
 
 #include <json/json.h>
 
-#include "client/core/web_events.h"
 #include "client/ui/dialogs/message_dialog.h"
 #include "client/ui/dialogs/warning_dialog.h"
 #include "runtime/util/json_parse.h"
@@ -12,17 +11,12 @@
 
 using namespace uilib;
 
-CFeedDialog::CFeedDialog(const std::wstring& skin_folder, EventChain* events, Sender send)
+CFeedDialog::CFeedDialog(const std::wstring& skin_folder, Sender send)
     : OBSmallDialog(skin_folder, L"feed_dialog.xml"),
       skin_folder_(skin_folder),
-      events_(events),
-      send_(std::move(send)) {
-  if (events_ != nullptr)
-    subscription_ = events_->Subscribe(SEVENT_RESPONSE_RecommendedAdd, this, &CFeedDialog::OnReply);
-}
+      send_(std::move(send)) {}
 
 CFeedDialog::~CFeedDialog() {
-  if (events_ != nullptr) events_->Unsubscribe(subscription_);
   // The notes are owned here and go before the form's window.
   message_.reset();
   warning_.reset();
@@ -68,7 +62,8 @@ void CFeedDialog::OnConfirm() {
   } else if (c < 10 || c > 1000) {
     SetLabel(L"topicnum", L"提交内容应在10-1000个字符以内。");
   } else if (send_) {
-    send_(content->GetText(), title->GetText());
+    send_(content->GetText(), title->GetText(),
+          replies_.Bind([this](const FeedbackReply& reply) { OnReply(reply); }));
   }
 }
 
@@ -84,12 +79,11 @@ void CFeedDialog::OnTextChanged(const std::wstring& name) {
     topic->SetText(L"提交内容不能超过1000个字。");
 }
 
-void CFeedDialog::OnReply(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_RecommendedAdd*>(p);
+void CFeedDialog::OnReply(const FeedbackReply& reply) {
   if (GetHWND() == 0) return;
-  if (reply->ok) {
+  if (reply.ok) {
     Json::Value root;
-    if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply->param), &root)) return;
+    if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply.reply), &root)) return;
     if (root.isObject() && root["Status"].isInt() && root["Status"].asInt() == 0) {
       if (!message_) {
         message_ = std::make_unique<CMessageDialog>(skin_folder_);

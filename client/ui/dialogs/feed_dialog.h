@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "client/core/event_chain.h"
+#include "client/core/reply_guard.h"
+#include "client/core/web_replies.h"
 #include "client/ui/dialogs/ob_small_dialog.h"
 
 class CMessageDialog;
@@ -12,13 +13,14 @@ class CWarningDialog;
 
 // The feedback form: an optional title (4-30 characters) and a required
 // text (10-1000 characters) sent to the web service. It stays open until
-// the reply (event 33) arrives.
+// the reply arrives; a reply that comes after the form is gone is dropped.
 class CFeedDialog : public OBSmallDialog {
  public:
-  using Sender = std::function<void(const std::wstring& content, const std::wstring& title)>;
+  // Sends the feedback; `done` runs with the reply (GUI thread).
+  using Sender = std::function<void(const std::wstring& content, const std::wstring& title,
+                                    FeedbackDone done)>;
 
-  // `events` carries the reply and outlives the dialog.
-  CFeedDialog(const std::wstring& skin_folder, EventChain* events, Sender send);
+  CFeedDialog(const std::wstring& skin_folder, Sender send);
   ~CFeedDialog() override;
 
   uilib::LPCTSTR GetWindowClassName() const override { return L"OBFeedDialog"; }
@@ -38,12 +40,11 @@ class CFeedDialog : public OBSmallDialog {
  private:
   void OnConfirm();
   void OnTextChanged(const std::wstring& name);
-  void OnReply(const EventParameter* p);
+  void OnReply(const FeedbackReply& reply);
 
   const std::wstring skin_folder_;
-  EventChain* events_;
   Sender send_;
-  EventChain::Handle subscription_ = 0;
   std::unique_ptr<CMessageDialog> message_;
   std::unique_ptr<CWarningDialog> warning_;
+  ReplyGuard replies_;
 };

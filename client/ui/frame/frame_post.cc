@@ -11,7 +11,6 @@ namespace {
 
 constexpr wchar_t kTopic[] = L"#请在这里输入自定义话题#";
 constexpr wchar_t kEditorHint[] = L"来，在右侧选择一张游戏截图，发布看法";
-const FromHandle kFromFrame{FromHandle::kClient, 0};
 
 }  // namespace
 
@@ -70,7 +69,8 @@ void COBFrameWnd::Post() {
   pending_post_text_.clear();
   // The picture and its game stay until the post succeeds or the picture
   // is removed, so that a retry after a failure still carries them.
-  if (!services_->AddBlog(text, image, L"", post_from, kFromFrame)) {
+  if (!services_->AddBlog(text, image, L"", post_from,
+                          replies_.Bind([this](const AddBlogReply& r) { OnPostDone(r); }))) {
     SetStatus(L"网络延时，请稍后再试！");
     RefreshCommitButton();
     return;
@@ -104,7 +104,8 @@ void COBFrameWnd::UploadPicture(const std::wstring& path) {
   upload_path_ = path;
   uploading_ = true;
   RefreshCommitButton();
-  if (!services_->Upload(path, kUploadTimeoutMs, kFromFrame)) {
+  if (!services_->Upload(path, kUploadTimeoutMs,
+                         replies_.Bind([this](const UploadReply& r) { OnUpload(r); }))) {
     // No answer will come: the picture cannot be sent.
     RemoveAttachment();
     SetStatus(L"图片上传失败，请重新选择截图");
@@ -123,15 +124,12 @@ void COBFrameWnd::RemoveAttachment() {
   uploading_ = false;
 }
 
-void COBFrameWnd::OnUpload(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_Upload*>(p);
-  // (The payload has a `kind` of its own; the origin is the FromHandle part.)
-  if (static_cast<const FromHandle*>(reply)->kind != FromHandle::kClient) return;
+void COBFrameWnd::OnUpload(const UploadReply& reply) {
   // Only the answer for the picture now attached counts.
-  if (upload_path_.empty() || reply->local_file != upload_path_) return;
+  if (upload_path_.empty() || reply.local_file != upload_path_) return;
   uploading_ = false;
-  if (reply->ok) {
-    uploaded_image_ = reply->text;
+  if (reply.ok) {
+    uploaded_image_ = reply.text;
   } else {
     RemoveAttachment();
     SetStatus(L"图片上传失败，请重新选择截图");
@@ -139,27 +137,26 @@ void COBFrameWnd::OnUpload(const EventParameter* p) {
   RefreshCommitButton();
 }
 
-void COBFrameWnd::OnAddBlogDone(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_Addblog*>(p);
-  bool own = static_cast<const FromHandle*>(reply)->kind == FromHandle::kClient;
-  bool on_default =
-      browser_ != nullptr && browser_->LocationName().find(L"default") != std::wstring::npos;
-  if (reply->ok) {
-    if (on_default) CallPage("Blog_InsertSingle", {pending_post_text_, reply->param});
-    // A game's post leaves the user's draft and picture alone.
-    if (!own) return;
+bool COBFrameWnd::PageShowsTheDiary() const {
+  return browser_ != nullptr && browser_->LocationName().find(L"default") != std::wstring::npos;
+}
+
+void COBFrameWnd::OnBlogAdded(const payload::SEVENT_RESPONSE_Addblog& added) {
+  // Every new entry, the user's or a game's.
+  if (PageShowsTheDiary()) CallPage("Blog_InsertSingle", {pending_post_text_, added.param});
+}
+
+void COBFrameWnd::OnPostDone(const AddBlogReply& reply) {
+  posting_ = false;
+  if (reply.ok) {
     if (editor_ != nullptr) editor_->SetText(L"");
     SetStatus(L"发布成功");
-    posting_ = false;
     if (pic_button_ != nullptr && pic_button_->IsAttached()) RemoveAttachment();
     uploaded_image_.clear();
     shot_game_id_.clear();
-    RefreshCommitButton();
-    return;
+  } else {
+    SetStatus(L"网络延时，请稍后再试！");
+    if (PageShowsTheDiary()) CallPage("Other_ShowMessage", {L"发布日记失败", L"提示"});
   }
-  if (!own) return;
-  SetStatus(L"网络延时，请稍后再试！");
-  if (on_default) CallPage("Other_ShowMessage", {L"发布日记失败", L"提示"});
-  posting_ = false;
   RefreshCommitButton();
 }

@@ -6,6 +6,7 @@
 
 #include "client/core/event_chain.h"
 #include "client/core/event_parameter.h"
+#include "client/core/web_replies.h"
 #include "client/ui/dialogs/about_dialog.h"
 #include "client/ui/settings/configuration_dialog.h"
 
@@ -38,12 +39,13 @@ class FrameServices {
   virtual std::wstring ConfigValue(const std::wstring& key, const std::wstring& fallback) = 0;
   virtual void SetConfigValue(const std::wstring& key, const std::wstring& value) = 0;
 
-  // Requests; each answers on the event chain. False when no request went
-  // out (no session, no server address): no answer will come.
+  // Requests; the post and the upload answer through their callback, the
+  // others on the event chain. False when no request went out (no
+  // session, no server address): no answer will come.
   virtual bool AddBlog(const std::wstring& content, const std::wstring& image_url,
                        const std::wstring& game_id, const std::wstring& post_from,
-                       const FromHandle& from) = 0;
-  virtual bool Upload(const std::wstring& file, int timeout_ms, const FromHandle& from) = 0;
+                       AddBlogDone done) = 0;
+  virtual bool Upload(const std::wstring& file, int timeout_ms, UploadDone done) = 0;
   virtual bool GameDownloadFile(const std::wstring& url, const std::wstring& file,
                                 const FromHandle& from) = 0;
   virtual bool SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
@@ -75,7 +77,9 @@ class FrameServices {
   virtual ConfigurationDialogHost SettingsHost() = 0;
   virtual CAboutDialog::Info AboutInfo() = 0;
   virtual void OpenCommunitySite() = 0;
-  virtual void SendFeedback(const std::wstring& content, const std::wstring& title) = 0;
+  // `done` runs with the reply; not at all when no server is known.
+  virtual void SendFeedback(const std::wstring& content, const std::wstring& title,
+                            FeedbackDone done) = 0;
   // The signed-in user's record; null when nobody is signed in.
   virtual const UserAccountRecord* CurrentUser() = 0;
   // The account and its game roles, for the profile editor; both answer

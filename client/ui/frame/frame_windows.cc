@@ -58,9 +58,10 @@ FrameWindows::~FrameWindows() = default;
 void FrameWindows::ShowFeedback() {
   if (!feed_) {
     feed_ = std::make_unique<CFeedDialog>(
-        context_->skin_folder, services_->Events(),
-        [services = services_](const std::wstring& content, const std::wstring& title) {
-          services->SendFeedback(content, title);
+        context_->skin_folder,
+        [services = services_](const std::wstring& content, const std::wstring& title,
+                               FeedbackDone done) {
+          services->SendFeedback(content, title, std::move(done));
         });
     feed_->CreateOwned(frame_->GetHWND(), L"OBFeedDialog");
   }

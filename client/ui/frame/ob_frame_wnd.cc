@@ -68,9 +68,7 @@ COBFrameWnd::~COBFrameWnd() {
     uilib::KillTimer(GetHWND(), kDelayedCheckTimer);
     uilib::KillTimer(GetHWND(), kSiteWatchTimer);
   }
-  if (EventChain* events = services_->Events()) {
-    for (EventChain::Handle handle : subscriptions_) events->Unsubscribe(handle);
-  }
+  subscriptions_.clear();
   // Bound only once the window was made.
   if (slot_ != nullptr) slot_->SetListener(nullptr);
   // The page must lose its window.external before the bridge goes.
@@ -83,20 +81,26 @@ COBFrameWnd::~COBFrameWnd() {
 void COBFrameWnd::Subscribe() {
   EventChain* events = services_->Events();
   if (events == nullptr) return;
-  auto on = [&](int32_t id, void (COBFrameWnd::*method)(const EventParameter*)) {
-    subscriptions_.push_back(events->Subscribe(id, this, method));
-  };
-  on(SEVENT_RESPONSE_DownloadServerConfig, &COBFrameWnd::OnServerConfig);
-  on(SEVENT_RESPONSE_UserLogin, &COBFrameWnd::OnUserLogin);
-  on(SEVENT_RESPONSE_UserLoginByTicket, &COBFrameWnd::OnUserLoginByTicket);
-  on(SEVENT_RESPONSE_UserLogout, &COBFrameWnd::OnUserLogout);
-  on(SEVENT_RESPONSE_GetDataPrompt, &COBFrameWnd::OnDataPrompt);
-  on(SEVENT_RESPONSE_UpdateUserInfo, &COBFrameWnd::OnUserInfoUpdated);
-  on(SEVENT_RESPONSE_Upload, &COBFrameWnd::OnUpload);
-  on(SEVENT_RESPONSE_Addblog, &COBFrameWnd::OnAddBlogDone);
-  on(SEVENT_RESPONSE_GetWYGameUserFriend, &COBFrameWnd::OnFriends);
-  on(SEVENT_RESPONSE_SearchByNickAndProfile, &COBFrameWnd::OnSearch);
-  on(SEVENT_RESPONSE_GameDownloadFile, &COBFrameWnd::OnDownload);
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_DownloadServerConfig>(
+      [this](const payload::SEVENT_RESPONSE_DownloadServerConfig& e) { OnServerConfig(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
+      [this](const payload::SEVENT_RESPONSE_UserLogin& e) { OnUserLogin(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
+      [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& e) { OnUserLoginByTicket(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UserLogout>(
+      [this](const payload::SEVENT_RESPONSE_UserLogout& e) { OnUserLogout(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_GetDataPrompt>(
+      [this](const payload::SEVENT_RESPONSE_GetDataPrompt& e) { OnDataPrompt(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
+      [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnUserInfoUpdated(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_Addblog>(
+      [this](const payload::SEVENT_RESPONSE_Addblog& e) { OnBlogAdded(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(
+      [this](const payload::SEVENT_RESPONSE_GetWYGameUserFriend& e) { OnFriends(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(
+      [this](const payload::SEVENT_RESPONSE_SearchByNickAndProfile& e) { OnSearch(e); }));
+  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_GameDownloadFile>(
+      [this](const payload::SEVENT_RESPONSE_GameDownloadFile& e) { OnDownload(e); }));
 }
 
 std::wstring COBFrameWnd::LocalPageUrl() const {
@@ -281,14 +285,12 @@ bool COBFrameWnd::FillList(COBListUI* list, const std::wstring& json) {
   return true;
 }
 
-void COBFrameWnd::OnFriends(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_GetWYGameUserFriend*>(p);
-  if (reply->ok) FillList(friends_, reply->text);
+void COBFrameWnd::OnFriends(const payload::SEVENT_RESPONSE_GetWYGameUserFriend& reply) {
+  if (reply.ok) FillList(friends_, reply.text);
 }
 
-void COBFrameWnd::OnSearch(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_SearchByNickAndProfile*>(p);
-  if (!reply->ok || !FillList(search_, reply->text)) return;
+void COBFrameWnd::OnSearch(const payload::SEVENT_RESPONSE_SearchByNickAndProfile& reply) {
+  if (!reply.ok || !FillList(search_, reply.text)) return;
   // The list holds only found users (no placeholder entry): one found
   // user is a result.
   bool found = search_->user_count() > 0;
@@ -575,26 +577,24 @@ void COBFrameWnd::OpenOriginImage(const std::wstring& url) {
 
 // ---- events
 
-void COBFrameWnd::OnServerConfig(const EventParameter*) {
+void COBFrameWnd::OnServerConfig(const payload::SEVENT_RESPONSE_DownloadServerConfig&) {
   std::wstring server = services_->ServerAddress(L"ClientInterfaceServer");
   if (!server.empty()) CallPage("Config_UrlPrompt", {server});
 }
 
-void COBFrameWnd::OnUserLogin(const EventParameter* p) {
-  auto* login = static_cast<const payload::SEVENT_RESPONSE_UserLogin*>(p);
-  saved_sign_in_args_ = {SignInTextForPage(login->param)};
+void COBFrameWnd::OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& login) {
+  saved_sign_in_args_ = {SignInTextForPage(login.param)};
   CallPage("UserLogin", saved_sign_in_args_);
-  if (login->ok) SendMessage(uilib::WM_SETICON, 1, kIconSignedIn);
+  if (login.ok) SendMessage(uilib::WM_SETICON, 1, kIconSignedIn);
 }
 
-void COBFrameWnd::OnUserLoginByTicket(const EventParameter* p) {
-  auto* login = static_cast<const payload::SEVENT_RESPONSE_UserLoginByTicket*>(p);
-  CallPage("UserLogin", {SignInTextForPage(login->param)});
+void COBFrameWnd::OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& login) {
+  CallPage("UserLogin", {SignInTextForPage(login.param)});
   SendKnowStatus();
-  if (login->ok) SendMessage(uilib::WM_SETICON, 1, kIconSignedIn);
+  if (login.ok) SendMessage(uilib::WM_SETICON, 1, kIconSignedIn);
 }
 
-void COBFrameWnd::OnUserLogout(const EventParameter*) {
+void COBFrameWnd::OnUserLogout(const payload::SEVENT_RESPONSE_UserLogout&) {
   CallPage("UserLogout");
   if (auto* user = Find<uilib::CButtonUI>(L"userbtn")) {
     user->SetNormalImage(user_images_[0].c_str());
@@ -604,23 +604,22 @@ void COBFrameWnd::OnUserLogout(const EventParameter*) {
   }
 }
 
-void COBFrameWnd::OnDataPrompt(const EventParameter* p) {
+void COBFrameWnd::OnDataPrompt(const payload::SEVENT_RESPONSE_GetDataPrompt& prompt) {
   if (sign_in_ == SignInState::kGuest) return;
-  CallPage("Notify_DataPrompt", {static_cast<const EVENT_DATA_STRINGPARAM1*>(p)->param});
+  CallPage("Notify_DataPrompt", {prompt.param});
 }
 
-void COBFrameWnd::OnDownload(const EventParameter* p) {
-  auto* done = static_cast<const payload::SEVENT_RESPONSE_GameDownloadFile*>(p);
+void COBFrameWnd::OnDownload(const payload::SEVENT_RESPONSE_GameDownloadFile& done) {
   // Head images of the lists come through here too: only the pictures
   // the page asked to see are opened.
-  auto it = wanted_downloads_.find({done->url, done->local_file});
+  auto it = wanted_downloads_.find({done.url, done.local_file});
   if (it == wanted_downloads_.end()) return;
   wanted_downloads_.erase(it);
-  if (done->ok) services_->OpenWithShell(done->local_file);
+  if (done.ok) services_->OpenWithShell(done.local_file);
 }
 
-void COBFrameWnd::OnUserInfoUpdated(const EventParameter* p) {
-  if (!static_cast<const payload::SEVENT_RESPONSE_UpdateUserInfo*>(p)->ok) return;
+void COBFrameWnd::OnUserInfoUpdated(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply) {
+  if (!reply.ok) return;
   const UserAccountRecord* user = services_->CurrentUser();
   if (user == nullptr || user->HeadImageUrl.empty()) return;
   std::error_code error;

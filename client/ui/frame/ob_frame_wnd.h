@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "client/core/event_chain.h"
+#include "client/core/reply_guard.h"
+#include "client/core/web_replies.h"
+#include "client/core/web_events.h"
 #include "client/ui/base/ob_ui_window.h"
 #include "client/ui/base/remind.h"
 #include "client/ui/base/sign_in_state.h"
@@ -172,19 +175,23 @@ class COBFrameWnd : public OBUIWindow,
   void UploadPicture(const std::wstring& path);
   void OnScreenshotChosen(const std::wstring& path, const std::wstring& game_id);
   void RemoveAttachment();
-  void OnUpload(const EventParameter* p);
-  void OnAddBlogDone(const EventParameter* p);
+  // The answers of the window's own upload and post.
+  void OnUpload(const UploadReply& reply);
+  void OnPostDone(const AddBlogReply& reply);
+  // A blog entry was added, by this window or a game.
+  void OnBlogAdded(const payload::SEVENT_RESPONSE_Addblog& added);
+  bool PageShowsTheDiary() const;
 
   // Other events.
-  void OnServerConfig(const EventParameter* p);
-  void OnUserLogin(const EventParameter* p);
-  void OnUserLoginByTicket(const EventParameter* p);
-  void OnUserLogout(const EventParameter* p);
-  void OnDataPrompt(const EventParameter* p);
-  void OnDownload(const EventParameter* p);
-  void OnUserInfoUpdated(const EventParameter* p);
-  void OnFriends(const EventParameter* p);
-  void OnSearch(const EventParameter* p);
+  void OnServerConfig(const payload::SEVENT_RESPONSE_DownloadServerConfig& event);
+  void OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& login);
+  void OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& login);
+  void OnUserLogout(const payload::SEVENT_RESPONSE_UserLogout& event);
+  void OnDataPrompt(const payload::SEVENT_RESPONSE_GetDataPrompt& prompt);
+  void OnDownload(const payload::SEVENT_RESPONSE_GameDownloadFile& done);
+  void OnUserInfoUpdated(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
+  void OnFriends(const payload::SEVENT_RESPONSE_GetWYGameUserFriend& reply);
+  void OnSearch(const payload::SEVENT_RESPONSE_SearchByNickAndProfile& reply);
   // Fills `list` from a reply; false (and the list emptied) when the reply
   // cannot be read.
   bool FillList(COBListUI* list, const std::wstring& json);
@@ -242,7 +249,9 @@ class COBFrameWnd : public OBUIWindow,
   // Downloads the page asked to see (address, file): only those are opened.
   std::set<std::pair<std::wstring, std::wstring>> wanted_downloads_;
 
-  std::vector<EventChain::Handle> subscriptions_;
+  EventSubscriptions subscriptions_;
+  // The window's own requests answer only while it lives.
+  ReplyGuard replies_;
   std::unique_ptr<uilib::BrowserHost> browser_;
   bool page_tried_ = false;
   // The page has reported its first load; until then calls wait.

@@ -73,23 +73,23 @@ COBLoginWnd::COBLoginWnd(const std::wstring& skin_folder, Links links)
   Require(L"couldEdit", &could_edit_);
   Require(L"nicknameEdit", &nickname_edit_);
   if (EventChain* chain = links_.events) {
-    subscriptions_.push_back(
-        chain->Subscribe(SEVENT_RESPONSE_UserLogin, this, &COBLoginWnd::OnUserLogin));
-    subscriptions_.push_back(chain->Subscribe(SEVENT_RESPONSE_UserLoginByTicket, this,
-                                              &COBLoginWnd::OnUserLoginByTicket));
-    subscriptions_.push_back(
-        chain->Subscribe(SEVENT_USERINFO_SETNICKNAME, this, &COBLoginWnd::OnSetNickName));
-    subscriptions_.push_back(
-        chain->Subscribe(SEVENT_USERINFO_REQUESTLOGIN, this, &COBLoginWnd::OnRequestLogin));
-    subscriptions_.push_back(
-        chain->Subscribe(SEVENT_RESPONSE_UpdateUserInfo, this, &COBLoginWnd::OnUpdateUserInfo));
-    subscriptions_.push_back(
-        chain->Subscribe(SEVENT_GAME_DETACH, this, &COBLoginWnd::OnGameDetach));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
+        [this](const payload::SEVENT_RESPONSE_UserLogin& e) { OnUserLogin(e); }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
+        [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& e) { OnUserLoginByTicket(e); }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_USERINFO_SETNICKNAME>(
+        [this](const payload::SEVENT_USERINFO_SETNICKNAME& e) { OnSetNickName(e); }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_USERINFO_REQUESTLOGIN>(
+        [this](const payload::SEVENT_USERINFO_REQUESTLOGIN& e) { OnRequestLogin(e); }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
+        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnUpdateUserInfo(e); }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_GAME_DETACH>(
+        [this](const payload::SEVENT_GAME_DETACH& e) { OnGameDetach(e); }));
   }
 }
 
 COBLoginWnd::~COBLoginWnd() {
-  for (EventChain::Handle handle : subscriptions_) links_.events->Unsubscribe(handle);
+  subscriptions_.clear();
   StopAnimation();
   warning_.reset();
 }
@@ -510,15 +510,14 @@ LRESULT COBLoginWnd::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   return OBUIWindow::HandleMessage(msg, wparam, lparam);
 }
 
-void COBLoginWnd::OnUserLogin(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_UserLogin*>(p);
-  if (reply->ok) {
+void COBLoginWnd::OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& reply) {
+  if (reply.ok) {
     if (state_ == State::kLoggingIn) {
       SetState(State::kLoggedIn);
-    } else if (reply->kind == FromHandle::kClient) {
+    } else if (reply.kind == FromHandle::kClient) {
       // The window's own request, answered after the user cancelled it.
       links_.user->UserLogout();
-    } else if (reply->kind == FromHandle::kGameClient && state_ == State::kNormal) {
+    } else if (reply.kind == FromHandle::kGameClient && state_ == State::kNormal) {
       // A sign-in made in a game's panel counts as the user's own.
       SetState(State::kLoggedIn);
     }
@@ -531,39 +530,37 @@ void COBLoginWnd::OnUserLogin(const EventParameter* p) {
     return;
   }
   SetState(State::kNormal);
-  ShowWarning(reply->text.empty() ? L"帐号或密码错误！" : reply->text);
+  ShowWarning(reply.text.empty() ? L"帐号或密码错误！" : reply.text);
   FocusInput();
 }
 
-void COBLoginWnd::OnUserLoginByTicket(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_UserLoginByTicket*>(p);
+void COBLoginWnd::OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& reply) {
   bool is_json = false;
   int status = -1;
-  if (!reply->ok || !ReadStatus(reply->param, &is_json, &status) || status != 0) return;
+  if (!reply.ok || !ReadStatus(reply.param, &is_json, &status) || status != 0) return;
   ticket_login_ = true;
   if (state_ == State::kNormal) SetState(State::kLoggedIn);
 }
 
-void COBLoginWnd::OnSetNickName(const EventParameter*) {
+void COBLoginWnd::OnSetNickName(const payload::SEVENT_USERINFO_SETNICKNAME&) {
   if (state_ != State::kSignInWithAccount && state_ != State::kSignInWithoutAccount) return;
   if (FrameWaitsForLogin()) BringToFront();
 }
 
-void COBLoginWnd::OnRequestLogin(const EventParameter*) {
+void COBLoginWnd::OnRequestLogin(const payload::SEVENT_USERINFO_REQUESTLOGIN&) {
   if (IsFullScreenWindowShown()) return;
   if (FrameWaitsForLogin() && state_ != State::kFinished) BringToFront();
 }
 
-void COBLoginWnd::OnUpdateUserInfo(const EventParameter* p) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_UpdateUserInfo*>(p);
+void COBLoginWnd::OnUpdateUserInfo(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply) {
   // Head-image and profile updates of other windows share the event; only
   // requests of the client itself can be the nickname's answer.
-  if (reply->kind == FromHandle::kNone) return;
+  if (reply.kind == FromHandle::kNone) return;
   if (state_ != State::kSignInWithAccount && state_ != State::kSignInWithoutAccount) return;
   bool is_json = false;
   int status = 0;
-  bool has_status = reply->ok && ReadStatus(reply->param, &is_json, &status);
-  if (reply->ok && !is_json) {
+  bool has_status = reply.ok && ReadStatus(reply.param, &is_json, &status);
+  if (reply.ok && !is_json) {
     // Unreadable answer: let the user try again.
     nickname_edit_->SetEnabled(true);
     if (new_name_->IsSelected()) could_edit_->SetEnabled(true);
@@ -585,11 +582,10 @@ void COBLoginWnd::OnUpdateUserInfo(const EventParameter* p) {
   Enable(L"signInRightNow1", true);
 }
 
-void COBLoginWnd::OnGameDetach(const EventParameter* p) {
-  auto* detach = static_cast<const payload::SEVENT_GAME_DETACH*>(p);
+void COBLoginWnd::OnGameDetach(const payload::SEVENT_GAME_DETACH& detach) {
   // Only a game that attached can leave; a connection that never did is
   // no reason to end the client.
-  if (detach->game_name.empty()) return;
+  if (detach.game_name.empty()) return;
   if (links_.exit_with_game && links_.exit_with_game()) PostQuitMessage(0);
 }
 

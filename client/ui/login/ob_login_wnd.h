@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "client/core/core_events.h"
 #include "client/core/event_chain.h"
+#include "client/core/web_events.h"
 #include "client/core/web_user.h"
 #include "client/ui/base/ob_ui_window.h"
 #include "client/ui/login/login_links.h"
@@ -113,12 +115,12 @@ class COBLoginWnd : public OBUIWindow {
   void StopAnimation();
   void ShowFrame(size_t index);
 
-  void OnUserLogin(const EventParameter* p);
-  void OnUserLoginByTicket(const EventParameter* p);
-  void OnSetNickName(const EventParameter* p);
-  void OnRequestLogin(const EventParameter* p);
-  void OnUpdateUserInfo(const EventParameter* p);
-  void OnGameDetach(const EventParameter* p);
+  void OnUserLogin(const payload::SEVENT_RESPONSE_UserLogin& reply);
+  void OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& reply);
+  void OnSetNickName(const payload::SEVENT_USERINFO_SETNICKNAME& event);
+  void OnRequestLogin(const payload::SEVENT_USERINFO_REQUESTLOGIN& event);
+  void OnUpdateUserInfo(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
+  void OnGameDetach(const payload::SEVENT_GAME_DETACH& detach);
 
   bool FrameWaitsForLogin() const;
   void BringToFront();
@@ -130,7 +132,7 @@ class COBLoginWnd : public OBUIWindow {
   const std::wstring skin_folder_;
   Links links_;
   std::unique_ptr<CWarningDialog> warning_;
-  std::vector<EventChain::Handle> subscriptions_;
+  EventSubscriptions subscriptions_;
 
   State state_ = State::kNone;
   bool ticket_login_ = false;

@@ -361,9 +361,9 @@ bool CConfigurationDialog::Save() {
 
   if (host_.events != nullptr) {
     payload::SEVENT_CONFIG_CHANGE_SYSTEM system_changed(payload::kConfigFromSettingsDialog, 0);
-    host_.events->FireEvent(&system_changed);
+    host_.events->FireEvent(system_changed);
     payload::SEVENT_CONFIG_CHANGE_GAME game_changed(game, payload::kConfigFromSettingsDialog, 0);
-    host_.events->FireEvent(&game_changed);
+    host_.events->FireEvent(game_changed);
   }
   return true;
 }

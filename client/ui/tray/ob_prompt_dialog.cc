@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "client/core/event_ids.h"
+#include "client/core/web_events.h"
 #include "client/ui/controls/dialog_builder_callback_ex.h"
 #include "uilib/winsys/win_api.h"
 
@@ -58,21 +58,22 @@ void KeepOffIcon(RECT icon, const RECT& work, RECT* box) {
 OBPromptDialog::OBPromptDialog(const std::wstring& skin_folder, EventChain* events,
                                const IWebUser* user, ITrayFrame* frame)
     : OBUIWindow(std::make_unique<CDialogBuilderCallbackEx>(nullptr), Transparency::kColorKeyed),
-      events_(events),
       user_(user),
       frame_(frame) {
   skin_source_ = skin_folder + L"/prompt_dialog.xml";
-  if (events_ != nullptr) {
-    for (int id : {SEVENT_RESPONSE_ResetMirrorBlogCount, SEVENT_RESPONSE_ResetAboutUserCount,
-                   SEVENT_RESPONSE_ResetMessageCount, SEVENT_RESPONSE_ResetFansCount})
-      subscriptions_.push_back(
-          events_->Subscribe(id, [this](const EventParameter*) { RefreshTexts(); }));
+  if (events != nullptr) {
+    auto refresh = [this](const auto&) { RefreshTexts(); };
+    subscriptions_.push_back(
+        events->Subscribe<payload::SEVENT_RESPONSE_ResetMirrorBlogCount>(refresh));
+    subscriptions_.push_back(
+        events->Subscribe<payload::SEVENT_RESPONSE_ResetAboutUserCount>(refresh));
+    subscriptions_.push_back(
+        events->Subscribe<payload::SEVENT_RESPONSE_ResetMessageCount>(refresh));
+    subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_ResetFansCount>(refresh));
   }
 }
 
-OBPromptDialog::~OBPromptDialog() {
-  for (EventChain::Handle handle : subscriptions_) events_->Unsubscribe(handle);
-}
+OBPromptDialog::~OBPromptDialog() = default;
 
 void OBPromptDialog::RefreshTexts() {
   if (GetHWND() == 0) return;

@@ -35,9 +35,8 @@ class OBPromptDialog : public OBUIWindow {
   void InitControls() override { RefreshTexts(); }
 
  private:
-  EventChain* events_;
   const IWebUser* user_;
   ITrayFrame* frame_;
   bool inside_ = false;
-  std::vector<EventChain::Handle> subscriptions_;
+  EventSubscriptions subscriptions_;
 };

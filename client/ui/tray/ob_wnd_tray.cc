@@ -34,26 +34,25 @@ OBWndTray::OBWndTray(Links links)
       tracker_(links_.hover_interval) {
   skin_source_ = kInlineSkin;
   if (EventChain* chain = links_.events) {
-    auto refresh_on_success = [this](const EventParameter* p) {
-      if (static_cast<const payload::SEVENT_RESPONSE_UserLogin*>(p)->ok) UpdateIconAndTip();
-    };
-    subscriptions_.push_back(chain->Subscribe(SEVENT_RESPONSE_UserLogin, refresh_on_success));
-    subscriptions_.push_back(
-        chain->Subscribe(SEVENT_RESPONSE_UserLoginByTicket, [this](const EventParameter* p) {
-          if (static_cast<const payload::SEVENT_RESPONSE_UserLoginByTicket*>(p)->ok)
-            UpdateIconAndTip();
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
+        [this](const payload::SEVENT_RESPONSE_UserLogin& login) {
+          if (login.ok) UpdateIconAndTip();
         }));
-    subscriptions_.push_back(chain->Subscribe(
-        SEVENT_RESPONSE_UserLogout, [this](const EventParameter*) { UpdateIconAndTip(); }));
-    subscriptions_.push_back(chain->Subscribe(
-        SEVENT_RESPONSE_GetDataPrompt, [this](const EventParameter*) { CreatePromptDialog(); }));
-    subscriptions_.push_back(chain->Subscribe(
-        SEVENT_RESPONSE_UpdateUserInfo, [this](const EventParameter*) { UpdateIconAndTip(); }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
+        [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& login) {
+          if (login.ok) UpdateIconAndTip();
+        }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLogout>(
+        [this](const payload::SEVENT_RESPONSE_UserLogout&) { UpdateIconAndTip(); }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_GetDataPrompt>(
+        [this](const payload::SEVENT_RESPONSE_GetDataPrompt&) { CreatePromptDialog(); }));
+    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
+        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo&) { UpdateIconAndTip(); }));
   }
 }
 
 OBWndTray::~OBWndTray() {
-  for (EventChain::Handle handle : subscriptions_) links_.events->Unsubscribe(handle);
+  subscriptions_.clear();
   prompt_.reset();
   if (icon_) icon_->Delete();
 }

@@ -83,7 +83,7 @@ class OBWndTray : public OBUIWindow, public ITrayTarget {
   std::unique_ptr<uilib::NotifyIcon> icon_;
   OBMsgTrayPos tracker_;
   std::unique_ptr<OBPromptDialog> prompt_;
-  std::vector<EventChain::Handle> subscriptions_;
+  EventSubscriptions subscriptions_;
   uilib::HWND target_ = 0;
   bool blink_phase_ = false;
 };

@@ -62,10 +62,7 @@ CUserInfoDialog::CUserInfoDialog(UserInfoHost* host, EventChain* events,
   Require(L"noroletiplabel", &no_role_tip_);
 }
 
-CUserInfoDialog::~CUserInfoDialog() {
-  if (events_ != nullptr)
-    for (EventChain::Handle handle : subscriptions_) events_->Unsubscribe(handle);
-}
+CUserInfoDialog::~CUserInfoDialog() { subscriptions_.clear(); }
 
 HWND CUserInfoDialog::CreateDialogWindow(HWND owner) {
   return Create(owner, L"OBUserInfoDialog", 0x86C80000 & ~WS_VISIBLE, 0x81);
@@ -123,18 +120,23 @@ void CUserInfoDialog::InitControls() {
   city_info_.LoadCityInfo(skin_folder_ + L"/CityInfo.txt");
 
   if (events_ != nullptr) {
-    subscriptions_.push_back(events_->Subscribe(SEVENT_RESPONSE_GetGameUserProfileList, this,
-                                                &CUserInfoDialog::OnRoleList));
-    subscriptions_.push_back(events_->Subscribe(SEVENT_RESPONSE_UpdateUserInfo, this,
-                                                &CUserInfoDialog::OnNicknameResult));
-    subscriptions_.push_back(events_->Subscribe(SEVENT_RESPONSE_UpdateUserHeadImage, this,
-                                                &CUserInfoDialog::OnHeadImageUpdated));
-    subscriptions_.push_back(events_->Subscribe(SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt, this,
-                                                &CUserInfoDialog::OnAvatarKey));
-    subscriptions_.push_back(events_->Subscribe(SEVENT_RESPONSE_GetUserAccountByAccount, this,
-                                                &CUserInfoDialog::OnAccountRefreshed));
-    subscriptions_.push_back(events_->Subscribe(SEVENT_RESPONSE_UpdateUserInfo, this,
-                                                &CUserInfoDialog::OnHeadPictureRefresh));
+    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetGameUserProfileList>(
+        [this](const payload::SEVENT_RESPONSE_GetGameUserProfileList& e) { OnRoleList(e); }));
+    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
+        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnNicknameResult(e); }));
+    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(
+        [this](const payload::SEVENT_RESPONSE_UpdateUserHeadImage& e) { OnHeadImageUpdated(e); }));
+    subscriptions_.push_back(
+        events_->Subscribe<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(
+            [this](const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt& e) {
+              OnAvatarKey(e);
+            }));
+    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
+        [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& e) {
+          OnAccountRefreshed(e);
+        }));
+    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
+        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnHeadPictureRefresh(e); }));
   }
 }
 
@@ -455,11 +457,10 @@ void CUserInfoDialog::Notify(TNotifyUI& msg) {
   }
 }
 
-void CUserInfoDialog::OnRoleList(const EventParameter* event) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_GetGameUserProfileList*>(event);
-  if (!reply->ok) return;
+void CUserInfoDialog::OnRoleList(const payload::SEVENT_RESPONSE_GetGameUserProfileList& reply) {
+  if (!reply.ok) return;
   const bool was_modified = modified_;
-  if (!ParseRoles(reply->text, &roles_)) return;
+  if (!ParseRoles(reply.text, &roles_)) return;
   RebuildRows();
   if (!was_modified) {
     SetModified(false);
@@ -467,14 +468,12 @@ void CUserInfoDialog::OnRoleList(const EventParameter* event) {
   }
 }
 
-void CUserInfoDialog::OnNicknameResult(const EventParameter* event) {
+void CUserInfoDialog::OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply) {
   // The sign-in's nickname step gets the same reply; a hidden dialog has
   // nothing waiting for it.
   if (!uilib::IsWindowVisible(GetHWND())) return;
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_UpdateUserInfo*>(event);
   Json::Value root;
-  if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply->param), &root) ||
-      !root.isObject())
+  if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply.param), &root) || !root.isObject())
     return;
   const Json::Value& status_value = root["Status"];
   const bool has_status = !status_value.isNull();
@@ -500,18 +499,19 @@ void CUserInfoDialog::OnNicknameResult(const EventParameter* event) {
   }
 }
 
-void CUserInfoDialog::OnHeadImageUpdated(const EventParameter* event) {
-  if (static_cast<const payload::SEVENT_RESPONSE_UpdateUserHeadImage*>(event)->ok)
-    SetModified(true);
+void CUserInfoDialog::OnHeadImageUpdated(
+    const payload::SEVENT_RESPONSE_UpdateUserHeadImage& event) {
+  if (event.ok) SetModified(true);
 }
 
-void CUserInfoDialog::OnAvatarKey(const EventParameter* event) {
-  auto* reply = static_cast<const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt*>(event);
-  if (reply->ok) avatar_key_ = reply->text;
+void CUserInfoDialog::OnAvatarKey(
+    const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt& reply) {
+  if (reply.ok) avatar_key_ = reply.text;
 }
 
-void CUserInfoDialog::OnAccountRefreshed(const EventParameter* event) {
-  if (!static_cast<const payload::SEVENT_RESPONSE_GetUserAccountByAccount*>(event)->ok) return;
+void CUserInfoDialog::OnAccountRefreshed(
+    const payload::SEVENT_RESPONSE_GetUserAccountByAccount& event) {
+  if (!event.ok) return;
   const bool was_modified = modified_;
   FillFromUser();
   if (!was_modified) {
@@ -520,8 +520,8 @@ void CUserInfoDialog::OnAccountRefreshed(const EventParameter* event) {
   }
 }
 
-void CUserInfoDialog::OnHeadPictureRefresh(const EventParameter* event) {
-  if (!static_cast<const payload::SEVENT_RESPONSE_UpdateUserInfo*>(event)->ok) return;
+void CUserInfoDialog::OnHeadPictureRefresh(const payload::SEVENT_RESPONSE_UpdateUserInfo& event) {
+  if (!event.ok) return;
   const UserAccountRecord* user = host_->CurrentUser();
   if (picture_ != nullptr && user != nullptr) picture_->SetBkImage(user->HeadImageUrl.c_str());
 }

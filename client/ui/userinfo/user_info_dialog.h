@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/core/event_chain.h"
+#include "client/core/web_events.h"
 #include "client/ui/base/ob_ui_window.h"
 #include "client/ui/controls/control_context.h"
 #include "client/ui/userinfo/city_info.h"
@@ -100,12 +101,12 @@ class CUserInfoDialog : public OBUIWindow {
     bool changed = false;
   };
 
-  void OnRoleList(const EventParameter* event);
-  void OnNicknameResult(const EventParameter* event);
-  void OnHeadImageUpdated(const EventParameter* event);
-  void OnAvatarKey(const EventParameter* event);
-  void OnAccountRefreshed(const EventParameter* event);
-  void OnHeadPictureRefresh(const EventParameter* event);
+  void OnRoleList(const payload::SEVENT_RESPONSE_GetGameUserProfileList& reply);
+  void OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
+  void OnHeadImageUpdated(const payload::SEVENT_RESPONSE_UpdateUserHeadImage& event);
+  void OnAvatarKey(const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt& reply);
+  void OnAccountRefreshed(const payload::SEVENT_RESPONSE_GetUserAccountByAccount& event);
+  void OnHeadPictureRefresh(const payload::SEVENT_RESPONSE_UpdateUserInfo& event);
 
   void FillFromUser();
   // Makes the role list's rows from the row layout, each hidden.
@@ -158,5 +159,5 @@ class CUserInfoDialog : public OBUIWindow {
   bool modified_ = false;
   bool close_after_save_ = false;
   std::wstring avatar_key_;
-  std::vector<EventChain::Handle> subscriptions_;
+  EventSubscriptions subscriptions_;
 };

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,20 +23,13 @@ class MessageVideoData;
 // codec worker, fetches friends' head images, and reports to the games
 // through the events 41 and 44-50 of the numbered chain.
 //
-// Threads: every public operation, the signalling handlers and the chain
-// handlers run on the GUI thread; OnVideoOutput runs on a session's codec
-// thread. The session lock guards the session map and everything in a
-// session; it is taken after the chain's lock, never the other way round.
-// Its rule: nothing is called out while it is held (no network send or
-// connect, no codec call, no event fired, no log line, no host question):
-// the state needed is collected under the lock and acted on after it is
-// released. Sessions are added and removed only on the GUI thread, so a
-// session found there stays between two lock scopes; a codec thread marks
-// the link it sends on as in use, and links are closed only once unused.
-// Codec workers are never stopped while the session lock is held, nor
-// from inside a chain handler (a codec thread may be waiting for the chain
-// to fire event 49): a closed session's codec is retired and freed on the
-// next GUI-thread message, or at Stop.
+// Threads: everything runs on the GUI thread, the sessions included, so
+// they need no lock. The one call from elsewhere, OnVideoOutput on a
+// session's codec thread, only posts a notice (an owned thread message);
+// the GUI thread then takes the codec's output and sends it to the peer
+// or fires it as event 49. Closing a session never waits for a codec
+// thread: its codec is retired and freed (joined) on the next GUI-thread
+// message, or at Stop.
 //
 // The peer of a session (the target of HANGUP, RELAY INVITE and RINGING)
 // is the other party on either side.
@@ -107,12 +97,13 @@ class OBLogicInteract : public ice::IceClientObersver,
   void OnRelayReply(const ice::ICEEvent_relay_reply* e) override;
   void OnIceGetOnlineFriend(const ice::ICEEvent_ice_getonlinefriend* e) override;
 
-  // Link notices (GUI thread).
+  // Link and codec notices (GUI thread).
   void OnTransportConnected(const std::wstring& id, bool ok);
   void DrainTransport(const std::wstring& id);
   void OnPeerMessage(const uint8_t* message, uint32_t length, const std::wstring& id) override;
-  // Codec thread.
+  // Codec thread: posts the notice that DeliverCodecOutput answers.
   void OnVideoOutput(const std::wstring& id) override;
+  void DeliverCodecOutput(const std::wstring& id);
 
   // For tests: the session's state, or -1 when there is none.
   int32_t SessionStateForTesting(const std::wstring& id) const;
@@ -121,9 +112,9 @@ class OBLogicInteract : public ice::IceClientObersver,
   ice::IceSignalling* signalling() const { return signalling_.get(); }
 
  private:
-  void OnUserLoginResult(const EventParameter* p);
-  void OnBeforeUserLogout(const EventParameter* p);
-  void OnUserInfoUpdated(const EventParameter* p);
+  void OnUserLoginResult();
+  void OnBeforeUserLogout();
+  void OnUserInfoUpdated();
   void OnHeadIconDownloaded(const HeadIconDownloadResult& result);
   void OnPeerControl(const std::wstring& id, uint8_t code);
   void PushReceivedFrame(const std::wstring& id, const MessageVideoData& message);
@@ -131,14 +122,9 @@ class OBLogicInteract : public ice::IceClientObersver,
   // game (kOwnVideo) or from the peer, or null.
   enum class Feed { kOwnVideo, kPeerVideo };
   VideoEnDecoder* CodecToFeed(const std::wstring& id, Feed feed) const;
-  // Under the session lock: the session's link is up. Returns the codec
-  // to ask for a key frame once unlocked, or null.
+  // The session's link is up. Returns the codec to ask for a key frame,
+  // or null.
   VideoEnDecoder* MarkLinkReady(VideoSession* session, const std::wstring& own);
-  // A codec thread is done sending on `link` (a RelayLink or UdtLink).
-  void ReleaseLink(const void* link);
-  // GUI thread, before closing links taken out of their session: waits
-  // until no codec thread sends on them.
-  void WaitUntilUnused(const void* relay, const void* udt);
   void ExpireInvitations();
 
   // Takes the session out of the map and closes it: HANGUP (when asked and
@@ -155,18 +141,9 @@ class OBLogicInteract : public ice::IceClientObersver,
   const brx::platform::TickClock& clock_;
   std::unique_ptr<ice::IceSignalling> signalling_;
   uint32_t main_thread_id_ = 0;
-  std::vector<EventChain::Handle> subscriptions_;
+  EventSubscriptions subscriptions_;
 
-  // Guards the session map, everything in a session, and the links in
-  // use. Nothing is called out while it is held (see the class comment).
-  mutable std::mutex sessions_mutex_;
   std::map<std::wstring, VideoSession> sessions_;
-  // Links a codec thread is sending on without the lock; a link is closed
-  // only once it is out of this set.
-  std::multiset<const void*> links_in_use_;
-  std::condition_variable link_released_;
-
-  // GUI thread only.
   std::map<std::wstring, std::wstring> head_icons_;  // URL -> file; empty while downloading
   std::vector<std::unique_ptr<VideoEnDecoder>> retired_codecs_;
   bool draining_ = false;

@@ -13,6 +13,8 @@ struct VideoTransferNotice {
     // Not from a link: the video chat's reminder to itself to free what it
     // retired while it could not (id and flag unused).
     kRetired = 3,
+    // Not from a link: the codec of session `id` has output to take.
+    kCodecOutput = 4,
   };
   int32_t code = kConnected;
   std::wstring id;

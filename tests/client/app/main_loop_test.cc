@@ -26,12 +26,13 @@ class MainLoopTest : public ::testing::Test {
     app_ = std::make_unique<OBApplication>(&ui_, install_->Options(&journal_, with_daemon_link));
     ASSERT_TRUE(app_->logic().Start(app_->gui_thread_id(), &app_->event_chain()));
     // The window-message chain journals what reaches it.
-    app_->message_chain().Subscribe(SEVENTCHAIN_MESSAGE, [this](const EventParameter* p) {
-      const Message* msg = static_cast<const payload::SEVENTCHAIN_MESSAGE*>(p)->msg;
-      journal_.Add("chain:" + std::to_string(msg->message));
-      if (msg->message == WM_SYSCOMMAND && msg->wParam == SC_CLOSE) return closes_taken_-- > 0;
-      return chain_takes_.count(msg->message) != 0;
-    });
+    chain_subscription_ = app_->message_chain().Subscribe<payload::SEVENTCHAIN_MESSAGE>(
+        [this](const payload::SEVENTCHAIN_MESSAGE& message) {
+          const Message* msg = message.msg;
+          journal_.Add("chain:" + std::to_string(msg->message));
+          if (msg->message == WM_SYSCOMMAND && msg->wParam == SC_CLOSE) return closes_taken_-- > 0;
+          return chain_takes_.count(msg->message) != 0;
+        });
     journal_.entries.clear();
   }
   void Post(uint32_t message, uintptr_t wParam = 0) {
@@ -40,6 +41,7 @@ class MainLoopTest : public ::testing::Test {
   void Run() { RunMessageLoop(app_.get(), &ui_); }
 
   brx::base::ThreadMessageQueue queue_;
+  EventSubscription chain_subscription_;
   Journal journal_;
   FakeUserInterface ui_{&journal_};
   std::unique_ptr<TestInstall> install_;
@@ -179,11 +181,11 @@ TEST(CreateUserInterfaceTest, RunsUntilQuitTicksAndShutsDownInOrder) {
   OBApplication* app = OBApplication::Get();
   ASSERT_NE(app, nullptr);
   // The first tick that reaches the windows ends the run.
-  app->message_chain().Subscribe(SEVENTCHAIN_MESSAGE, [&](const EventParameter* p) {
-    if (static_cast<const payload::SEVENTCHAIN_MESSAGE*>(p)->msg->message == WM_TIMER)
-      brx::base::PostQuitMessage(0);
-    return false;
-  });
+  EventSubscription first_tick = app->message_chain().Subscribe<payload::SEVENTCHAIN_MESSAGE>(
+      [&](const payload::SEVENTCHAIN_MESSAGE& message) {
+        if (message.msg->message == WM_TIMER) brx::base::PostQuitMessage(0);
+        return false;
+      });
   journal.entries.clear();
   CreateUserInterface(&ui);
   EXPECT_EQ(app->timer_id(), kLogicTimerId);

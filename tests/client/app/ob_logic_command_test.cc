@@ -45,17 +45,17 @@ TEST_F(OBLogicCommandTest, StartsThePartsInOrderAndSavesOnConfigurationEvents) {
   ASSERT_TRUE(logic_.Start(77, &events_));
   EXPECT_EQ(journal_.entries, (std::vector<std::string>{"web.Start", "video.Start", "game.Start"}));
   EXPECT_EQ(web_->started_thread, 77u);
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_CONFIG_CHANGE_SYSTEM), 1u);
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_CONFIG_CHANGE_GAME), 1u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(), 1u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_CONFIG_CHANGE_GAME>(), 1u);
 
   logic_.config().system().SetAccount(L"alice");
   payload::SEVENT_CONFIG_CHANGE_SYSTEM system_changed(payload::kConfigFromSettingsDialog, 0);
-  events_.FireEvent(&system_changed);
+  events_.FireEvent(system_changed);
   EXPECT_NE(ReadFile(SysConfig()).find("<account>alice</account>"), std::string::npos);
 
   logic_.config().games().SetQuality(L"wow", 42);
   payload::SEVENT_CONFIG_CHANGE_GAME game_changed(L"wow", payload::kConfigFromSettingsDialog, 0);
-  events_.FireEvent(&game_changed);
+  events_.FireEvent(game_changed);
   EXPECT_NE(ReadFile(install_.Sub("games/wow.xml")).find("<quality>42</quality>"),
             std::string::npos);
 }
@@ -64,7 +64,7 @@ TEST_F(OBLogicCommandTest, AMissingSkinFolderStartsNothing) {
   rmdir(install_.Sub("OBSkin/other").c_str());
   EXPECT_FALSE(logic_.Start(1, &events_));
   EXPECT_TRUE(journal_.entries.empty());
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_CONFIG_CHANGE_SYSTEM), 0u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(), 0u);
 }
 
 TEST_F(OBLogicCommandTest, AFailingVideoChatStopsWhatStartedBeforeIt) {
@@ -72,7 +72,7 @@ TEST_F(OBLogicCommandTest, AFailingVideoChatStopsWhatStartedBeforeIt) {
   EXPECT_FALSE(logic_.Start(1, &events_));
   EXPECT_EQ(journal_.entries,
             (std::vector<std::string>{"web.Start", "video.Start", "web.Stop", "video.Stop"}));
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_CONFIG_CHANGE_SYSTEM), 0u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(), 0u);
   EXPECT_FALSE(PathExists(SysConfig()));
 }
 
@@ -97,8 +97,8 @@ TEST_F(OBLogicCommandTest, StopUnsubscribesStopsInOrderAndSavesTheConfiguration)
   logic_.Stop();
   EXPECT_EQ(journal_.entries, (std::vector<std::string>{"game.Stop", "web.Stop", "video.Stop"}));
   EXPECT_TRUE(saved_before_video_stopped);
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_CONFIG_CHANGE_SYSTEM), 0u);
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_CONFIG_CHANGE_GAME), 0u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(), 0u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_CONFIG_CHANGE_GAME>(), 0u);
 
   journal_.entries.clear();
   logic_.Stop();  // once only
@@ -113,7 +113,7 @@ TEST_F(OBLogicCommandTest, StopWithoutStartAndAbandonSaveNothing) {
   logic_.Abandon();
   EXPECT_EQ(journal_.entries, (std::vector<std::string>{"game.Stop", "web.Stop", "video.Stop"}));
   EXPECT_FALSE(PathExists(SysConfig()));
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_CONFIG_CHANGE_SYSTEM), 0u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(), 0u);
 }
 
 TEST_F(OBLogicCommandTest, EachTickRunsTheWebTickKeepAliveAndStatisticsInOrder) {

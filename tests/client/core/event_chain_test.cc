@@ -2,172 +2,196 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/core/core_events.h"
+#include "client/core/video_events.h"
 
 namespace {
 
-EventChain::Handler Named(std::vector<std::string>* calls, std::string name) {
-  return [calls, name](const EventParameter*) { calls->push_back(name); };
+// A handler that records its name.
+auto Named(std::vector<std::string>* calls, std::string name) {
+  return [calls, name](const auto&) { calls->push_back(name); };
 }
 
-TEST(EventChainTest, HandlersRunInSubscriptionOrderAndOnlyForTheirId) {
+TEST(EventChainTest, HandlersRunInSubscriptionOrderAndOnlyForTheirPayload) {
   EventChain chain;
   std::vector<std::string> calls;
-  EventChain::Handle first = chain.Subscribe(SEVENT_GAME_DETACH, Named(&calls, "first"));
-  chain.Subscribe(SEVENT_GAME_DETACH, Named(&calls, "second"));
-  chain.Subscribe(SEVENT_USERINFO_REQUESTLOGIN, Named(&calls, "other id"));
+  EventSubscription first = chain.Subscribe<payload::SEVENT_GAME_DETACH>(Named(&calls, "first"));
+  EventSubscription second = chain.Subscribe<payload::SEVENT_GAME_DETACH>(Named(&calls, "second"));
+  EventSubscription other =
+      chain.Subscribe<payload::SEVENT_USERINFO_REQUESTLOGIN>(Named(&calls, "other payload"));
 
   payload::SEVENT_GAME_DETACH detach(L"game", 7);
-  chain.FireEvent(&detach);
+  chain.FireEvent(detach);
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
 
-  chain.Unsubscribe(first);
+  first.Reset();
   calls.clear();
-  chain.FireEvent(&detach);
+  chain.FireEvent(detach);
   EXPECT_EQ(calls, (std::vector<std::string>{"second"}));
 
   calls.clear();
-  EventParameter unused(SEVENT_KICKOUT);
-  chain.FireEvent(&unused);  // no subscribers: nothing happens
+  chain.FireEvent(payload::SEVENT_KICKOUT(L"10.0.0.1", 1));  // no subscribers: nothing happens
   EXPECT_TRUE(calls.empty());
+}
+
+TEST(EventChainTest, HandlersGetThePayloadTheyWereFired) {
+  EventChain chain;
+  std::wstring game;
+  int32_t connection = 0;
+  EventSubscription subscription =
+      chain.Subscribe<payload::SEVENT_GAME_DETACH>([&](const payload::SEVENT_GAME_DETACH& detach) {
+        game = detach.game_name;
+        connection = detach.connection;
+      });
+  chain.FireEvent(payload::SEVENT_GAME_DETACH(L"wuxia", 9));
+  EXPECT_EQ(game, L"wuxia");
+  EXPECT_EQ(connection, 9);
 }
 
 TEST(EventChainTest, FireUntilHandledStopsAtTheFirstHandlerThatTakesIt) {
   MessageEventChain chain;
   std::vector<int> called;
-  chain.Subscribe(SEVENTCHAIN_MESSAGE, [&](const EventParameter*) {
+  using Message = payload::SEVENTCHAIN_MESSAGE;
+  EventSubscriptions subscriptions;
+  subscriptions.push_back(chain.Subscribe<Message>([&](const Message&) {
     called.push_back(1);
     return false;
-  });
-  chain.Subscribe(SEVENTCHAIN_MESSAGE, [&](const EventParameter*) {
+  }));
+  subscriptions.push_back(chain.Subscribe<Message>([&](const Message&) {
     called.push_back(2);
     return true;
-  });
-  chain.Subscribe(SEVENTCHAIN_MESSAGE, [&](const EventParameter*) {
+  }));
+  subscriptions.push_back(chain.Subscribe<Message>([&](const Message&) {
     called.push_back(3);
     return true;
-  });
+  }));
   payload::SEVENTCHAIN_MESSAGE message(nullptr);
-  EXPECT_TRUE(chain.FireEventUntilHandled(&message));
+  EXPECT_TRUE(chain.FireEventUntilHandled(message));
   EXPECT_EQ(called, (std::vector<int>{1, 2}));
 
   MessageEventChain nobody_takes_it;
-  nobody_takes_it.Subscribe(SEVENTCHAIN_MESSAGE, [](const EventParameter*) { return false; });
-  EXPECT_FALSE(nobody_takes_it.FireEventUntilHandled(&message));
+  EventSubscription declines =
+      nobody_takes_it.Subscribe<Message>([](const Message&) { return false; });
+  EXPECT_FALSE(nobody_takes_it.FireEventUntilHandled(message));
   MessageEventChain empty;
-  EXPECT_FALSE(empty.FireEventUntilHandled(&message));
+  EXPECT_FALSE(empty.FireEventUntilHandled(message));
 }
 
-TEST(EventChainTest, UnsubscribingTwiceNeverRemovesAnotherSubscriber) {
+TEST(EventChainTest, ASubscriptionEndsWithItsObjectAndNeverRemovesAnother) {
   EventChain chain;
   std::vector<std::string> calls;
-  EventChain::Handle stale = chain.Subscribe(SEVENT_CONFIG_CHANGE_SYSTEM, Named(&calls, "old"));
-  chain.Unsubscribe(stale);
+  using Change = payload::SEVENT_CONFIG_CHANGE_SYSTEM;
+  EventSubscription stale = chain.Subscribe<Change>(Named(&calls, "old"));
+  EventSubscription moved = std::move(stale);
+  stale.Reset();  // moved from: owns nothing
+  EXPECT_EQ(chain.SubscriberCount<Change>(), 1u);
+  moved.Reset();
   // The new entry may well reuse the old one's memory.
-  EventChain::Handle fresh = chain.Subscribe(SEVENT_CONFIG_CHANGE_SYSTEM, Named(&calls, "new"));
-  EXPECT_NE(fresh, stale);
-  chain.Unsubscribe(stale);
-  chain.Unsubscribe(0);
+  EventSubscription fresh = chain.Subscribe<Change>(Named(&calls, "new"));
+  moved.Reset();
+  {
+    EventSubscription scoped = chain.Subscribe<Change>(Named(&calls, "scoped"));
+    EXPECT_EQ(chain.SubscriberCount<Change>(), 2u);
+  }
 
-  payload::SEVENT_CONFIG_CHANGE_SYSTEM change(payload::kConfigFromSettingsDialog, 0);
-  chain.FireEvent(&change);
+  chain.FireEvent(Change(payload::kConfigFromSettingsDialog, 0));
   EXPECT_EQ(calls, (std::vector<std::string>{"new"}));
-  EXPECT_EQ(chain.SubscriberCount(SEVENT_CONFIG_CHANGE_SYSTEM), 1u);
+  EXPECT_EQ(chain.SubscriberCount<Change>(), 1u);
+  // Assigning over a subscription ends the one it held.
+  fresh = chain.Subscribe<Change>(Named(&calls, "replacement"));
+  EXPECT_EQ(chain.SubscriberCount<Change>(), 1u);
+}
+
+TEST(EventChainTest, ASubscriptionMayOutliveItsChain) {
+  std::vector<std::string> calls;
+  EventSubscription survivor;
+  {
+    EventChain chain;
+    survivor = chain.Subscribe<payload::SEVENT_GAME_DETACH>(Named(&calls, "gone"));
+  }
+  survivor.Reset();  // the chain is gone: nothing to do, nothing touched
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST(EventChainTest, UnsubscribingDuringAFireIsSafe) {
   EventChain chain;
   std::vector<std::string> calls;
-  EventChain::Handle second = 0;
-  EventChain::Handle self = 0;
+  EventSubscription second;
+  EventSubscription self;
   // The first handler removes itself and the one behind it.
-  self = chain.Subscribe(SEVENT_GAME_DETACH, [&](const EventParameter*) {
+  self = chain.Subscribe<payload::SEVENT_GAME_DETACH>([&](const payload::SEVENT_GAME_DETACH&) {
     calls.push_back("first");
-    chain.Unsubscribe(self);
-    chain.Unsubscribe(second);
+    self.Reset();
+    second.Reset();
   });
-  second = chain.Subscribe(SEVENT_GAME_DETACH, Named(&calls, "second"));
-  chain.Subscribe(SEVENT_GAME_DETACH, Named(&calls, "third"));
+  second = chain.Subscribe<payload::SEVENT_GAME_DETACH>(Named(&calls, "second"));
+  EventSubscription third = chain.Subscribe<payload::SEVENT_GAME_DETACH>(Named(&calls, "third"));
 
   payload::SEVENT_GAME_DETACH detach(L"game", 1);
-  chain.FireEvent(&detach);
+  chain.FireEvent(detach);
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
   calls.clear();
-  chain.FireEvent(&detach);
+  chain.FireEvent(detach);
   EXPECT_EQ(calls, (std::vector<std::string>{"third"}));
 }
 
 TEST(EventChainTest, HandlersMayFireAndSubscribeOnTheSameChain) {
   EventChain chain;
   std::vector<std::string> calls;
-  chain.Subscribe(SEVENT_USERINFO_REQUESTLOGIN, [&](const EventParameter*) {
+  EventSubscriptions subscriptions;
+  subscriptions.push_back(chain.Subscribe<payload::SEVENT_USERINFO_REQUESTLOGIN>([&](const auto&) {
     calls.push_back("request login");
-    payload::SEVENT_USERINFO_SETNICKNAME nested(L"game");
-    chain.FireEvent(&nested);
-    chain.Subscribe(SEVENT_USERINFO_REQUESTLOGIN, Named(&calls, "late"));
-  });
-  chain.Subscribe(SEVENT_USERINFO_SETNICKNAME, Named(&calls, "nick name"));
+    chain.FireEvent(payload::SEVENT_USERINFO_SETNICKNAME(L"game"));
+    subscriptions.push_back(
+        chain.Subscribe<payload::SEVENT_USERINFO_REQUESTLOGIN>(Named(&calls, "late")));
+  }));
+  subscriptions.push_back(
+      chain.Subscribe<payload::SEVENT_USERINFO_SETNICKNAME>(Named(&calls, "nick name")));
 
-  payload::SEVENT_USERINFO_REQUESTLOGIN request;
-  chain.FireEvent(&request);
+  chain.FireEvent(payload::SEVENT_USERINFO_REQUESTLOGIN());
   // A handler added during a fire first runs on the next one.
   EXPECT_EQ(calls, (std::vector<std::string>{"request login", "nick name"}));
   calls.clear();
-  payload::SEVENT_USERINFO_SETNICKNAME nick(L"game");
-  chain.FireEvent(&nick);
+  chain.FireEvent(payload::SEVENT_USERINFO_SETNICKNAME(L"game"));
   EXPECT_EQ(calls, (std::vector<std::string>{"nick name"}));
 }
 
-TEST(EventChainTest, AHandlerWithoutTargetThrowsAndReleasesTheLock) {
+TEST(EventChainTest, AHandlerWithoutTargetThrowsAndLeavesTheChainUsable) {
   EventChain chain;
-  chain.Subscribe(SEVENT_KICKOUT, EventChain::Handler());
-  EventParameter kickout(SEVENT_KICKOUT);
-  EXPECT_THROW(chain.FireEvent(&kickout), std::bad_function_call);
-  // Another thread can take the lock afterwards.
-  std::thread other([&] { EXPECT_EQ(chain.SubscriberCount(SEVENT_KICKOUT), 1u); });
-  other.join();
+  using Kickout = payload::SEVENT_KICKOUT;
+  EventSubscription empty = chain.Subscribe<Kickout>(std::function<void(const Kickout&)>());
+  Kickout kickout(L"10.0.0.1", 1);
+  EXPECT_THROW(chain.FireEvent(kickout), std::bad_function_call);
+  empty.Reset();
+  int calls = 0;
+  EventSubscription counted = chain.Subscribe<Kickout>([&](const Kickout&) { ++calls; });
+  chain.FireEvent(kickout);
+  EXPECT_EQ(calls, 1);
 }
 
-TEST(EventChainTest, ConcurrentFiresFromTwoThreadsRunEveryHandlerOnce) {
+// The chain has no lock: a thread that is not the chain's own must post to
+// it instead, and a test build stops at once when one does not.
+TEST(EventChainDeathTest, AUseFromAnotherThreadAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EventChain chain;
-  std::atomic<int> stream_calls{0};
-  std::atomic<int> detach_calls{0};
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  auto guarded = [&](std::atomic<int>* counter) {
-    return [&, counter](const EventParameter*) {
-      if (inside.fetch_add(1) != 0) overlapped = true;  // handlers run under the chain's lock
-      counter->fetch_add(1);
-      inside.fetch_sub(1);
-    };
+  EventSubscription bound = chain.Subscribe<payload::SEVENT_VIDEO_STREAM>([](const auto&) {});
+  auto from_another_thread = [&](const std::function<void()>& use) {
+    std::thread other(use);
+    other.join();
   };
-  chain.Subscribe(SEVENT_VIDEO_STREAM, guarded(&stream_calls));
-  chain.Subscribe(SEVENT_GAME_DETACH, guarded(&detach_calls));
-
-  constexpr int kFires = 2000;
-  // Event 49 is fired on the codec thread while the GUI thread fires,
-  // subscribes and unsubscribes.
-  std::thread codec([&] {
-    EventParameter frame(SEVENT_VIDEO_STREAM);
-    for (int i = 0; i < kFires; ++i) chain.FireEvent(&frame);
-  });
-  payload::SEVENT_GAME_DETACH detach(L"game", 1);
-  for (int i = 0; i < kFires; ++i) {
-    chain.FireEvent(&detach);
-    EventChain::Handle h = chain.Subscribe(SEVENT_KICKOUT, [](const EventParameter*) {});
-    chain.Unsubscribe(h);
-  }
-  codec.join();
-  EXPECT_EQ(stream_calls.load(), kFires);
-  EXPECT_EQ(detach_calls.load(), kFires);
-  EXPECT_FALSE(overlapped.load());
-  EXPECT_EQ(chain.SubscriberCount(SEVENT_KICKOUT), 0u);
+  EXPECT_DEBUG_DEATH(from_another_thread([&] {
+                       chain.FireEvent(payload::SEVENT_VIDEO_STREAM(FromHandle{}, L"inv"));
+                     }),
+                     "FireEvent called off its thread");
+  EXPECT_DEBUG_DEATH(from_another_thread([&] { bound.Reset(); }),
+                     "Unsubscribe called off its thread");
+  // The chain's own thread goes on using it.
+  chain.FireEvent(payload::SEVENT_VIDEO_STREAM(FromHandle{}, L"inv"));
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ struct EditorFixture {
     msg.message = uilib::WM_SYSCOMMAND;
     msg.wParam = uilib::SC_CLOSE;
     payload::SEVENTCHAIN_MESSAGE event(&msg);
-    return messages.FireEventUntilHandled(&event);
+    return messages.FireEventUntilHandled(event);
   }
 };
 
@@ -254,7 +254,7 @@ TEST(AvatarEditorTest, PageRequestsKeyPerOpenAndEveryClosePath) {
   other.message = uilib::WM_SYSCOMMAND;
   other.wParam = uilib::SC_CLOSE;
   payload::SEVENTCHAIN_MESSAGE other_event(&other);
-  EXPECT_FALSE(f.messages.FireEventUntilHandled(&other_event));
+  EXPECT_FALSE(f.messages.FireEventUntilHandled(other_event));
   EXPECT_TRUE(f.AltF4());
   EXPECT_FALSE(f.Visible());
   EXPECT_TRUE(uilib::IsWindowVisible(f.owner));
@@ -292,7 +292,7 @@ TEST(AvatarEditorTest, PageRequestsKeyPerOpenAndEveryClosePath) {
   EXPECT_TRUE(page_closed);
   EXPECT_FALSE(uilib::IsWindow(window));
   EXPECT_FALSE(uilib::IsWindowVisible(f.owner));
-  EXPECT_EQ(0u, f.messages.SubscriberCount(SEVENTCHAIN_MESSAGE));
+  EXPECT_EQ(0u, f.messages.SubscriberCount<payload::SEVENTCHAIN_MESSAGE>());
   EXPECT_EQ(std::vector<std::wstring>{L"s,m,b"}, f.host.head_images);
 }
 
@@ -375,7 +375,7 @@ TEST(AvatarEditorTest, TheProfileEditorOpensItWithTheCurrentUsersKey) {
   auto open_with_key = [&](const std::wstring& key) {
     dialog.ShowDialog(nullptr);
     payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt reply(origin, L"", true, key);
-    events.FireEvent(&reply);
+    events.FireEvent(reply);
     return driver::Click(dialog.paint_manager(), L"change_picture_button");
   };
   ASSERT_TRUE(open_with_key(L"first-key"));

@@ -51,17 +51,17 @@ class ConfigurationDialogTest : public ::testing::Test {
     store->LoadSystemConfig();
     ASSERT_TRUE(store->CheckSkinAndLoadGameConfigs());
     context.skin_folder = DefaultSkin();
-    events.Subscribe(SEVENT_CONFIG_CHANGE_SYSTEM, [this](const EventParameter* p) {
-      auto* e = static_cast<const payload::SEVENT_CONFIG_CHANGE_SYSTEM*>(p);
-      fired.push_back(L"34:" + std::to_wstring(e->origin_kind) + L"," +
-                      std::to_wstring(e->origin_handle) + L":" +
-                      store->system().GetConfigValue(config_keys::kOneShotSound, L""));
-    });
-    events.Subscribe(SEVENT_CONFIG_CHANGE_GAME, [this](const EventParameter* p) {
-      auto* e = static_cast<const payload::SEVENT_CONFIG_CHANGE_GAME*>(p);
-      fired.push_back(L"35:" + e->game_id + L":" + std::to_wstring(e->origin_kind) + L"," +
-                      std::to_wstring(e->origin_handle));
-    });
+    subscriptions.push_back(events.Subscribe<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(
+        [this](const payload::SEVENT_CONFIG_CHANGE_SYSTEM& e) {
+          fired.push_back(L"34:" + std::to_wstring(e.origin_kind) + L"," +
+                          std::to_wstring(e.origin_handle) + L":" +
+                          store->system().GetConfigValue(config_keys::kOneShotSound, L""));
+        }));
+    subscriptions.push_back(events.Subscribe<payload::SEVENT_CONFIG_CHANGE_GAME>(
+        [this](const payload::SEVENT_CONFIG_CHANGE_GAME& e) {
+          fired.push_back(L"35:" + e.game_id + L":" + std::to_wstring(e.origin_kind) + L"," +
+                          std::to_wstring(e.origin_handle));
+        }));
     owner = std::make_unique<TestWindow>(DefaultSkin() + L"/about_dialog.xml",
                                          Transparency::kOpaque, &context);
     ASSERT_NE(owner->CreateDefault(), 0u);
@@ -189,6 +189,7 @@ class ConfigurationDialogTest : public ::testing::Test {
   std::unique_ptr<ConfigStore> store;
   ControlContext context;
   EventChain events;
+  EventSubscriptions subscriptions;
   std::vector<std::wstring> fired;
   std::vector<int> quota_warnings;
   struct ChooserCall {

@@ -241,10 +241,10 @@ TEST_F(CustomControlsTest, PagedListShowsSelectsAndFetchesHeadImagesOnce) {
   std::filesystem::copy_file(brx::util::WideToUtf8(FixtureLayout(L"head.gif")), cached);
   payload::SEVENT_RESPONSE_GameDownloadFile other({}, true, L"http://elsewhere/a.gif",
                                                   cached.wstring());
-  events_.FireEvent(&other);
+  events_.FireEvent(other);
   EXPECT_EQ(list->HeadImageFor(L"http://elsewhere/a.gif"), L"");
   payload::SEVENT_RESPONSE_GameDownloadFile done({}, true, downloads_[0].first, cached.wstring());
-  events_.FireEvent(&done);
+  events_.FireEvent(done);
   std::wstring shown_file = list->HeadImageFor(downloads_[0].first);
   ASSERT_TRUE(shown_file.ends_with(L".jpg"));
   std::string head = ReadFile(brx::util::WideToUtf8(shown_file)).substr(0, 4);

@@ -7,6 +7,7 @@
 
 #include "client/core/event_chain.h"
 #include "client/core/user_account_record.h"
+#include "client/core/web_events.h"
 #include "client/ui/frame/frame_services.h"
 #include "tests/support/test_support.h"
 
@@ -23,6 +24,8 @@ struct FakeFrameServices : FrameServices {
   bool login_finished = true;
   std::vector<std::string> web_browser;
   std::vector<std::vector<std::wstring>> blogs, uploads, downloads;
+  std::vector<AddBlogDone> blog_done;   // one per post
+  std::vector<UploadDone> upload_done;  // one per upload
   std::vector<std::wstring> opened, log;
   std::map<std::wstring, std::wstring> config;
 
@@ -45,15 +48,36 @@ struct FakeFrameServices : FrameServices {
   }
   void SetConfigValue(const std::wstring& k, const std::wstring& v) override { config[k] = v; }
   bool AddBlog(const std::wstring& c, const std::wstring& i, const std::wstring& g,
-               const std::wstring& f, const FromHandle&) override {
+               const std::wstring& f, AddBlogDone done) override {
     if (!accept_requests) return false;
     blogs.push_back({c, i, g, f});
+    blog_done.push_back(std::move(done));
     return true;
   }
-  bool Upload(const std::wstring& file, int timeout, const FromHandle&) override {
+  bool Upload(const std::wstring& file, int timeout, UploadDone done) override {
     if (!accept_requests) return false;
     uploads.push_back({file, std::to_wstring(timeout)});
+    upload_done.push_back(std::move(done));
     return true;
+  }
+  // Answers the oldest upload of `file` still unanswered, as the web logic
+  // would.
+  void AnswerUpload(const std::wstring& file, bool ok, const std::wstring& address) {
+    for (size_t i = 0; i < uploads.size(); ++i) {
+      if (uploads[i][0] != file || !upload_done[i]) continue;
+      UploadDone done = std::move(upload_done[i]);
+      upload_done[i] = nullptr;
+      done(UploadReply{ok, file, ok ? address : L"", L""});
+      return;
+    }
+  }
+  // Answers the latest post: a success is first fired for everyone, as
+  // the web logic does.
+  void AnswerPost(bool ok, const std::wstring& reply) {
+    if (ok) events.FireEvent(payload::SEVENT_RESPONSE_Addblog(FromHandle{}, reply, true));
+    AddBlogDone done = std::move(blog_done.back());
+    blog_done.back() = nullptr;
+    if (done) done(AddBlogReply{ok, reply});
   }
   bool GameDownloadFile(const std::wstring& url, const std::wstring& file,
                         const FromHandle&) override {
@@ -91,9 +115,12 @@ struct FakeFrameServices : FrameServices {
     return {L"1.0.0", L"test edition", "http://home.example/"};
   }
   void OpenCommunitySite() override { log.push_back(L"community"); }
-  void SendFeedback(const std::wstring& content, const std::wstring& title) override {
+  void SendFeedback(const std::wstring& content, const std::wstring& title,
+                    FeedbackDone done) override {
     log.push_back(L"feedback " + title + L"|" + content);
+    feedback_done = std::move(done);
   }
+  FeedbackDone feedback_done;  // the latest feedback's
   const UserAccountRecord* CurrentUser() override { return session ? &user : nullptr; }
   void RequestProfile(const FromHandle& from) override {
     log.push_back(L"profile " + std::to_wstring(from.kind) + L"," + std::to_wstring(from.handle));

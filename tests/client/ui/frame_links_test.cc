@@ -154,13 +154,13 @@ class FrameLinksTest : public ::testing::Test {
     services.user.UserAccountId = L"1001";
     context.skin_folder = DefaultSkin();
     context.events = &services.events;
-    services.events.Subscribe(SEVENT_CONFIG_CHANGE_SYSTEM,
-                              [this](const EventParameter*) { fired.push_back(34); });
-    services.events.Subscribe(SEVENT_CONFIG_CHANGE_GAME, [this](const EventParameter* p) {
-      // Only the current game's change counts.
-      if (static_cast<const payload::SEVENT_CONFIG_CHANGE_GAME*>(p)->game_id == L"other")
-        fired.push_back(35);
-    });
+    subscriptions.push_back(services.events.Subscribe<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(
+        [this](const payload::SEVENT_CONFIG_CHANGE_SYSTEM&) { fired.push_back(34); }));
+    subscriptions.push_back(services.events.Subscribe<payload::SEVENT_CONFIG_CHANGE_GAME>(
+        [this](const payload::SEVENT_CONFIG_CHANGE_GAME& change) {
+          // Only the current game's change counts.
+          if (change.game_id == L"other") fired.push_back(35);
+        }));
     frame = std::make_unique<COBFrameWnd>(
         &services, &context, [this](HWND, const RECT&) -> std::unique_ptr<BrowserHost> {
           auto host = std::make_unique<FakeBrowserHost>();
@@ -230,6 +230,7 @@ class FrameLinksTest : public ::testing::Test {
   ControlContext context;
   FakeBrowserHost* page = nullptr;
   std::vector<int> fired;
+  EventSubscriptions subscriptions;
   std::unique_ptr<COBFrameWnd> frame;
   std::string out;
 };
@@ -267,9 +268,7 @@ TEST_F(FrameLinksTest, PickerFeedsThePostAndTheAlbumDeletesAfterAsking) {
   EXPECT_EQ(L"file='" + second + L"'", pic_button->GetNormalImage());
   Screen("picture_attached.png", {});
 
-  payload::SEVENT_RESPONSE_Upload uploaded(FromHandle{FromHandle::kClient, 0}, L"", true, second,
-                                           L"http://img/b");
-  services.events.FireEvent(&uploaded);
+  services.AnswerUpload(second, true, L"http://img/b");
   static_cast<CRichEditUI*>(C(L"txtrich"))->SetText(L"看我的截图");
   frame->RefreshCommitButton();
   driver::PressKey(frame->GetHWND(), VK_RETURN);
@@ -385,7 +384,7 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
              L"\",\"CharacterLevel\":\"" + std::to_wstring(200 - i) + L"\",\"Privacy\":\"1\"}";
   }
   payload::SEVENT_RESPONSE_GetGameUserProfileList list(FromHandle{2, 0}, L"", true, roles + L"]");
-  services.events.FireEvent(&list);
+  services.events.FireEvent(list);
   ASSERT_EQ(100u, profile->roles().size());
   Screen("profile.png", {profile->GetHWND()});
   // The last of the hundred rows can be scrolled into view with the wheel.
@@ -441,14 +440,14 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
   SendMessage(profile_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(grab.x, bar.bottom + 10));
   EXPECT_EQ(in_view, profile->first_role_in_view());
   // A new list starts at its top again, or where the display role shows.
-  services.events.FireEvent(&list);
+  services.events.FireEvent(list);
   EXPECT_EQ(0, profile->first_role_in_view());
   services.user.DisplayRoleId = L"r40";
-  services.events.FireEvent(&list);
+  services.events.FireEvent(list);
   EXPECT_EQ(41 - in_view, profile->first_role_in_view());
   EXPECT_EQ(L"角色40", profile->paint_manager().FindControlQuiet(L"role_name_label")->GetText());
   services.user.DisplayRoleId = L"";
-  services.events.FireEvent(&list);
+  services.events.FireEvent(list);
   EXPECT_EQ(0, profile->first_role_in_view());
   profile->paint_manager().FindControl(POINT{0, 0});
   EXPECT_TRUE(list_container->GetItemAt(0)->IsVisible());
@@ -462,7 +461,7 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
   EXPECT_EQ(L"新昵称", services.user_updates[0][L"NickName"]);
   EXPECT_EQ(L"r0", services.user_updates[0][L"DisplayRoleId"]);
   payload::SEVENT_RESPONSE_UpdateUserInfo saved(FromHandle{2, 0}, L"{\"Status\":\"0\"}", true);
-  services.events.FireEvent(&saved);
+  services.events.FireEvent(saved);
   EXPECT_FALSE(IsWindowVisible(profile->GetHWND()));
 
   // The feedback form, modal; its text goes to the web service.
@@ -523,10 +522,10 @@ TEST_F(FrameLinksTest, HeadImageAndTheDelayedStorageCheck) {
   WriteFile(head, TinyGif());
   services.user.HeadImageUrl = brx::util::Utf8ToWide(head);
   payload::SEVENT_RESPONSE_UpdateUserInfo failed(FromHandle{2, 0}, L"", false);
-  services.events.FireEvent(&failed);
+  services.events.FireEvent(failed);
   EXPECT_EQ("GIF89a", ReadBytes(head, 6));
   payload::SEVENT_RESPONSE_UpdateUserInfo updated(FromHandle{2, 0}, L"{\"Status\":\"0\"}", true);
-  services.events.FireEvent(&updated);
+  services.events.FireEvent(updated);
   EXPECT_EQ("\x89PNG", ReadBytes(head, 4));
   auto* user = static_cast<CButtonUI*>(C(L"userbtn"));
   EXPECT_EQ(L"file='" + services.user.HeadImageUrl + L"'", user->GetNormalImage());
@@ -540,9 +539,9 @@ TEST_F(FrameLinksTest, HeadImageAndTheDelayedStorageCheck) {
        std::filesystem::directory_iterator(std::filesystem::path(head).parent_path()))
     EXPECT_EQ("head.jpg", entry.path().filename().string());  // nothing temporary left
   // Already PNG: left alone. Still the address list: nothing shown.
-  services.events.FireEvent(&updated);
+  services.events.FireEvent(updated);
   services.user.HeadImageUrl = L"http://s/a.gif,http://s/b.gif";
-  services.events.FireEvent(&updated);
+  services.events.FireEvent(updated);
   EXPECT_EQ(L"file='" + brx::util::Utf8ToWide(head) + L"'", user->GetNormalImage());
 
   // The store is over its quota: one second after the sign-in the settings
@@ -659,8 +658,8 @@ TEST_F(FrameLinksTest, TheWindowManagersCloseIsEachWindowsOwnAndEndsNothing) {
   static_cast<CRichEditUI*>(feed->paint_manager().FindControlQuiet(L"feedlist"))
       ->SetText(L"这是十个以上的反馈内容。");
   ASSERT_TRUE(driver::Click(feed->paint_manager(), L"confirmbtn"));
-  payload::SEVENT_RESPONSE_RecommendedAdd thanks({}, L"{\"Status\":0}", true);
-  services.events.FireEvent(&thanks);
+  ASSERT_TRUE(services.feedback_done);
+  services.feedback_done(FeedbackReply{true, L"{\"Status\":0}"});
   ASSERT_NE(nullptr, feed->message_dialog());
   ASSERT_TRUE(shown(feed->message_dialog()->GetHWND()));
   driver::CloseFromWindowManager(feed->message_dialog()->GetHWND());

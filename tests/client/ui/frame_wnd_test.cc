@@ -29,7 +29,6 @@ namespace ombrix::test {
 namespace {
 
 const FromHandle kFrame{FromHandle::kClient, 0};
-const FromHandle kGame{FromHandle::kGameClient, 3};
 
 struct FrameFixture {
   FakeFrameServices services;
@@ -81,19 +80,36 @@ struct FrameFixture {
     uilib::SendMessage(*frame, ombrix::messages::kScreenshotChosen, 0,
                        reinterpret_cast<uilib::LPARAM>(&shot));
   }
-  void UploadDone(const std::wstring& file, bool ok, const FromHandle& from = kFrame) {
-    payload::SEVENT_RESPONSE_Upload reply(from, L"", ok, file, ok ? L"http://img/" + file : L"");
-    services.events.FireEvent(&reply);
+  void UploadDone(const std::wstring& file, bool ok) {
+    services.AnswerUpload(file, ok, L"http://img/" + file);
   }
-  void BlogDone(bool ok, const FromHandle& from = kFrame) {
-    payload::SEVENT_RESPONSE_Addblog reply(from, L"{\"Status\":0}", ok);
-    services.events.FireEvent(&reply);
+  void BlogDone(bool ok) { services.AnswerPost(ok, L"{\"Status\":0}"); }
+  // A game's post succeeded: only the event for everyone reaches the frame.
+  void GamePosted() {
+    services.events.FireEvent(
+        payload::SEVENT_RESPONSE_Addblog(FromHandle{}, L"{\"Status\":0}", true));
   }
   bool Attached() {
     return dynamic_cast<COBPicButtonUI*>(frame->paint_manager().FindControl(L"insertpicbtn"))
         ->IsAttached();
   }
 };
+
+// The window's own requests answer only while it lives: a reply that comes
+// after it closed is dropped, not delivered to what is left of it.
+TEST(FrameWnd, AnswersForAClosedWindowAreDropped) {
+  FrameFixture f;
+  f.Type(L"hello");
+  f.Shot(L"/shots/1.png");
+  f.UploadDone(L"/shots/1.png", true);
+  uilib::test_driver::PressKey(*f.frame, uilib::VK_RETURN);
+  f.Shot(L"/shots/2.png");
+  ASSERT_EQ(2u, f.services.upload_done.size());
+  ASSERT_EQ(1u, f.services.blog_done.size());
+  f.frame.reset();
+  f.UploadDone(L"/shots/2.png", true);
+  f.services.AnswerPost(true, L"{}");
+}
 
 TEST(FrameWnd, CommitButtonAndTopicRules) {
   FrameFixture f;
@@ -141,8 +157,6 @@ TEST(FrameWnd, PostingWithAScreenshot) {
   f.UploadDone(L"/shots/1.png", true);
   EXPECT_TRUE(f.frame->uploading());
   EXPECT_EQ(L"", f.frame->uploaded_image());
-  f.UploadDone(L"/shots/2.png", true, kGame);  // another origin's upload
-  EXPECT_TRUE(f.frame->uploading());
   f.UploadDone(L"/shots/2.png", true);
   EXPECT_FALSE(f.frame->uploading());
   ASSERT_TRUE(f.commit->IsEnabled());
@@ -168,7 +182,7 @@ TEST(FrameWnd, PostingWithAScreenshot) {
 
   // A game's post succeeding meanwhile leaves the user's post alone but
   // reaches the page.
-  f.BlogDone(true, kGame);
+  f.GamePosted();
   EXPECT_TRUE(f.frame->posting());
   EXPECT_EQ(L"hello", f.editor->GetText());
   EXPECT_TRUE(f.Attached());
@@ -239,14 +253,14 @@ TEST(FrameWnd, EventsAndPageCallbacks) {
   EXPECT_EQ(L"1", f.services.config[L"root.user.knowstatus"]);
 
   payload::SEVENT_RESPONSE_UserLogin login(kFrame, L"{\"login\":1}", true, L"demo", false);
-  f.services.events.FireEvent(&login);
+  f.services.events.FireEvent(login);
   EXPECT_EQ(L"{\"login\":1}", page.CallsOf("UserLogin").back().args[0]);
   EXPECT_EQ(0x9D, uilib::GetWindowIconId(*f.frame, true));
   payload::SEVENT_RESPONSE_GetDataPrompt prompt(kFrame, L"{\"n\":2}");
-  f.services.events.FireEvent(&prompt);
+  f.services.events.FireEvent(prompt);
   EXPECT_EQ(1u, page.CallsOf("Notify_DataPrompt").size());
   payload::SEVENT_RESPONSE_UserLogout logout;
-  f.services.events.FireEvent(&logout);
+  f.services.events.FireEvent(logout);
   EXPECT_EQ(1u, page.CallsOf("UserLogout").size());
 
   // The site's pages use the bridge too; back on the default page the
@@ -306,9 +320,9 @@ TEST(FrameWnd, TheSiteAndForeignPagesGetNothingOfTheUser) {
   const std::wstring reply =
       LR"({"Status":0,"Data":{"SessionID":"sess-1","CipherPassword":"cipher-9","UserAccount":{"UserAccountId":1001}}})";
   payload::SEVENT_RESPONSE_UserLogin login(kFrame, reply, true, L"demo", false);
-  f.services.events.FireEvent(&login);
+  f.services.events.FireEvent(login);
   payload::SEVENT_RESPONSE_UserLoginByTicket ticket(kFrame, reply, true, L"demo", false);
-  f.services.events.FireEvent(&ticket);
+  f.services.events.FireEvent(ticket);
   ASSERT_EQ(2u, page.CallsOf("UserLogin").size());
   for (const auto& call : page.CallsOf("UserLogin")) {
     EXPECT_NE(std::wstring::npos, call.args.at(0).find(L"sess-1"));
@@ -322,7 +336,7 @@ TEST(FrameWnd, TheSiteAndForeignPagesGetNothingOfTheUser) {
       {LR"({"Data":{"\u0043ipher\u0050assword":"cipher-7","Sess":"s-2"}})", L"s-2"}};
   for (const auto& [odd, kept] : odd_replies) {
     payload::SEVENT_RESPONSE_UserLogin odd_login(kFrame, odd, true, L"demo", false);
-    f.services.events.FireEvent(&odd_login);
+    f.services.events.FireEvent(odd_login);
     const std::wstring given = page.CallsOf("UserLogin").back().args.at(0);
     EXPECT_EQ(std::wstring::npos, given.find(L"cipher-7")) << odd;
     EXPECT_EQ(*kept == 0, given.empty()) << odd;
@@ -349,9 +363,9 @@ TEST(FrameWnd, TheSiteAndForeignPagesGetNothingOfTheUser) {
       {"CB_ShowFrameNormal", {}}};
   for (const auto& [name, args] : privileged)
     EXPECT_FALSE(page.SimulateExternalCall(name, args)) << name;
-  f.services.events.FireEvent(&login);
+  f.services.events.FireEvent(login);
   payload::SEVENT_RESPONSE_GetDataPrompt prompt(kFrame, L"{\"n\":2}");
-  f.services.events.FireEvent(&prompt);
+  f.services.events.FireEvent(prompt);
   f.frame->ShowRemind(Remind::kPrivateMessages);
   EXPECT_EQ(calls, page.page_calls.size()) << page.page_calls.back().name;
   EXPECT_FALSE(page.refused_calls.empty());
@@ -392,7 +406,7 @@ TEST(FrameWnd, ThePageIsMadeWhenTheWindowIsFirstShown) {
   FrameFixture f(false);
   EXPECT_EQ(0, f.browsers_made);
   payload::SEVENT_RESPONSE_UserLogin login(kFrame, L"{\"login\":1}", true, L"demo", false);
-  f.services.events.FireEvent(&login);
+  f.services.events.FireEvent(login);
   f.frame->ShowRemind(Remind::kDiaries);
   EXPECT_EQ(0, f.browsers_made);
   EXPECT_EQ(nullptr, f.frame->browser());
@@ -513,11 +527,11 @@ TEST(FrameWnd, OriginalPicturesOpenOnlyWhenAskedFor) {
   // A list's head image arriving the same way is not opened.
   payload::SEVENT_RESPONSE_GameDownloadFile head(FromHandle{}, true, L"http://img/head.jpg",
                                                  L"/tmp/head.jpg");
-  f.services.events.FireEvent(&head);
+  f.services.events.FireEvent(head);
   EXPECT_TRUE(f.services.opened.empty());
   payload::SEVENT_RESPONSE_GameDownloadFile done(FromHandle{}, true, L"http://img/big.jpg", file);
-  f.services.events.FireEvent(&done);
-  f.services.events.FireEvent(&done);
+  f.services.events.FireEvent(done);
+  f.services.events.FireEvent(done);
   EXPECT_EQ((std::vector<std::wstring>{file}), f.services.opened);
   // Cached already: opened at once.
   WriteFile(std::filesystem::path(file).string(), "jpg");
@@ -572,24 +586,24 @@ TEST(FrameWnd, ListsFromReplies) {
   payload::SEVENT_RESPONSE_SearchByNickAndProfile found(
       kFrame, L"", true,
       LR"([{"UserAccountId":"1001","NickName":"me"},{"UserAccountId":"9","NickName":"n"}])");
-  f.services.events.FireEvent(&found);
+  f.services.events.FireEvent(found);
   EXPECT_EQ(1, search->user_count());
   EXPECT_TRUE(pm.FindControl(L"LayoutSearchFriend_searchresult")->IsOwnVisible());
   EXPECT_FALSE(pm.FindControl(L"LayoutSearchFriend_NoResults")->IsOwnVisible());
   payload::SEVENT_RESPONSE_SearchByNickAndProfile only_me(
       kFrame, L"", true, LR"([{"UserAccountId":1001,"NickName":"me"}])");
-  f.services.events.FireEvent(&only_me);
+  f.services.events.FireEvent(only_me);
   EXPECT_EQ(0, search->user_count());
   EXPECT_FALSE(pm.FindControl(L"LayoutSearchFriend_searchresult")->IsOwnVisible());
   EXPECT_TRUE(pm.FindControl(L"LayoutSearchFriend_NoResults")->IsOwnVisible());
 
   payload::SEVENT_RESPONSE_GetWYGameUserFriend good(kFrame, L"", true,
                                                     LR"([{"UserAccountId":5,"NickName":"a"}])");
-  f.services.events.FireEvent(&good);
+  f.services.events.FireEvent(good);
   EXPECT_EQ(1, friends->user_count());
   payload::SEVENT_RESPONSE_GetWYGameUserFriend broken(
       kFrame, L"", true, LR"([{"UserAccountId":5,"NickName":"a"},{"UserAccountId":6}])");
-  f.services.events.FireEvent(&broken);
+  f.services.events.FireEvent(broken);
   EXPECT_EQ(0, friends->user_count());
 }
 

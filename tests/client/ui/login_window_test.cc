@@ -120,11 +120,11 @@ class LoginWindowTest : public ::testing::Test {
   }
   void LoginReply(bool ok, FromHandle origin, const std::wstring& text = L"") {
     payload::SEVENT_RESPONSE_UserLogin reply(origin, L"", ok, text, !ok);
-    events_.FireEvent(&reply);
+    events_.FireEvent(reply);
   }
   void NickReply(FromHandle origin, bool ok, const std::wstring& reply_text) {
     payload::SEVENT_RESPONSE_UpdateUserInfo reply(origin, reply_text, ok);
-    events_.FireEvent(&reply);
+    events_.FireEvent(reply);
   }
   // The index of the one visible progress frame, or -1.
   int VisibleFrame() {
@@ -335,11 +335,11 @@ TEST_F(LoginWindowTest, AGameInFullScreenThatAsksForTheLoginWindowKeepsTheScreen
   // The game is another program: only the desktop knows its window.
   HeadlessBackend::Current()->SetOtherProgramFullScreenForTesting(true);
   EXPECT_TRUE(COBLoginWnd::IsFullScreenWindowShown());
-  events_.FireEvent(&request);
+  events_.FireEvent(request);
   EXPECT_FALSE(IsWindowVisible(*login_));
   HeadlessBackend::Current()->SetOtherProgramFullScreenForTesting(false);
   EXPECT_FALSE(COBLoginWnd::IsFullScreenWindowShown());
-  events_.FireEvent(&request);
+  events_.FireEvent(request);
   EXPECT_TRUE(IsWindowVisible(*login_));
   EXPECT_EQ(GetForegroundWindow(), login_->GetHWND());
 }
@@ -446,10 +446,10 @@ TEST_F(LoginWindowTest, GameRequestsTicketAndGameSignIns) {
   // Before the first sign-out a game's request for the window shows nothing.
   ::uilib::ShowWindow(*login_, SW_HIDE);
   payload::SEVENT_USERINFO_REQUESTLOGIN request;
-  events_.FireEvent(&request);
+  events_.FireEvent(request);
   EXPECT_FALSE(IsWindowVisible(*login_));
   frame_.sign_in_state = SignInState::kSignedOut;
-  events_.FireEvent(&request);
+  events_.FireEvent(request);
   EXPECT_TRUE(IsWindowVisible(*login_));
 
   // A sign-in made in a game's panel sticks and hands over.
@@ -457,7 +457,7 @@ TEST_F(LoginWindowTest, GameRequestsTicketAndGameSignIns) {
   EXPECT_EQ(web_.logouts, 0);
   EXPECT_EQ(login_->state(), COBLoginWnd::State::kFinished);
   ASSERT_EQ(frame_.handovers.size(), 1u);
-  events_.FireEvent(&request);
+  events_.FireEvent(request);
   EXPECT_FALSE(IsWindowVisible(*login_)) << "nothing to show once finished";
 
   // A ticket sign-in finishes without leaving the progress running on the
@@ -465,7 +465,7 @@ TEST_F(LoginWindowTest, GameRequestsTicketAndGameSignIns) {
   login_->Show();
   payload::SEVENT_RESPONSE_UserLoginByTicket ticket(kGame, L"{\"Status\":\"0\"}", true, L"player1",
                                                     false);
-  events_.FireEvent(&ticket);
+  events_.FireEvent(ticket);
   EXPECT_EQ(login_->state(), COBLoginWnd::State::kFinished);
   EXPECT_EQ(frame_.handovers.size(), 2u);
   EXPECT_FALSE(Visible(L"ContainerLoggingIn"));
@@ -477,20 +477,20 @@ TEST_F(LoginWindowTest, GameRequestsTicketAndGameSignIns) {
 
   // A game leaving ends the client only when it had attached.
   payload::SEVENT_GAME_DETACH stranger(L"", 9);
-  events_.FireEvent(&stranger);
+  events_.FireEvent(stranger);
   EXPECT_FALSE(QuitPosted());
   exit_with_game_ = false;
   payload::SEVENT_GAME_DETACH kept(L"game", 9);
-  events_.FireEvent(&kept);
+  events_.FireEvent(kept);
   EXPECT_FALSE(QuitPosted());
   exit_with_game_ = true;
-  events_.FireEvent(&kept);
+  events_.FireEvent(kept);
   EXPECT_TRUE(QuitPosted());
 
   // The window goes with its subscriptions.
   login_.reset();
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_RESPONSE_UserLogin), 0u);
-  EXPECT_EQ(events_.SubscriberCount(SEVENT_GAME_DETACH), 0u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_RESPONSE_UserLogin>(), 0u);
+  EXPECT_EQ(events_.SubscriberCount<payload::SEVENT_GAME_DETACH>(), 0u);
 }
 
 // Keeps the application log's lines; the logger owns it for good, the

@@ -231,11 +231,13 @@ TEST_F(SmallDialogsTest, QuotaAndYesNoButtonsReachTheirOwners) {
 }
 
 TEST_F(SmallDialogsTest, FeedbackChecksLimitsSendsAndAnswersTheReply) {
-  EventChain events;
   std::vector<std::pair<std::wstring, std::wstring>> sent;
+  FeedbackDone answer;  // the latest send's
   auto feed = std::make_unique<CFeedDialog>(
-      DefaultSkin(), &events, [&](const std::wstring& content, const std::wstring& title) {
+      DefaultSkin(),
+      [&](const std::wstring& content, const std::wstring& title, FeedbackDone done) {
         sent.emplace_back(content, title);
+        answer = std::move(done);
       });
   HWND hwnd = Create(*feed, L"OBFeedDialog");
   feed->Show();
@@ -276,8 +278,7 @@ TEST_F(SmallDialogsTest, FeedbackChecksLimitsSendsAndAnswersTheReply) {
   ExpectModal(hwnd, true);  // open until the reply
 
   // A failed send warns and keeps the form and its texts.
-  payload::SEVENT_RESPONSE_RecommendedAdd failed({}, L"", false);
-  events.FireEvent(&failed);
+  answer(FeedbackReply{false, L""});
   ASSERT_NE(feed->warning_dialog(), nullptr);
   HWND warning = feed->warning_dialog()->GetHWND();
   EXPECT_TRUE(IsWindowVisible(warning));
@@ -286,19 +287,16 @@ TEST_F(SmallDialogsTest, FeedbackChecksLimitsSendsAndAnswersTheReply) {
   test_driver::PressKey(warning, VK_RETURN);
   EXPECT_TRUE(IsWindowEnabled(hwnd));
   EXPECT_EQ(content->GetText(), L"0123456789");
-  payload::SEVENT_RESPONSE_RecommendedAdd refused({}, L"{\"Status\":1}", true);
-  events.FireEvent(&refused);
+  answer(FeedbackReply{true, L"{\"Status\":1}"});
   EXPECT_TRUE(IsWindowVisible(warning));
   test_driver::PressKey(warning, VK_ESCAPE);
   // A reply that is not JSON changes nothing.
-  payload::SEVENT_RESPONSE_RecommendedAdd garbled({}, L"<html>", true);
-  events.FireEvent(&garbled);
+  answer(FeedbackReply{true, L"<html>"});
   EXPECT_FALSE(IsWindowVisible(warning));
   ExpectModal(hwnd, true);
 
   // Taken: the thank-you note, empty edits, the form closed.
-  payload::SEVENT_RESPONSE_RecommendedAdd taken({}, L"{\"Status\":0}", true);
-  events.FireEvent(&taken);
+  answer(FeedbackReply{true, L"{\"Status\":0}"});
   ASSERT_NE(feed->message_dialog(), nullptr);
   HWND note = feed->message_dialog()->GetHWND();
   EXPECT_TRUE(IsWindowVisible(note));
@@ -311,10 +309,9 @@ TEST_F(SmallDialogsTest, FeedbackChecksLimitsSendsAndAnswersTheReply) {
   EXPECT_FALSE(IsWindowVisible(hwnd)) << "the closed form is not brought back";
   EXPECT_TRUE(IsWindowEnabled(hwnd));
 
-  // The form goes with its notes and stops listening.
+  // The form goes with its notes; a reply that comes later is dropped.
   feed.reset();
-  EXPECT_EQ(events.SubscriberCount(SEVENT_RESPONSE_RecommendedAdd), 0u);
-  events.FireEvent(&taken);
+  answer(FeedbackReply{true, L"{\"Status\":0}"});
 }
 
 // A dialog whose layout is missing is never made, never shown, and its

@@ -141,16 +141,16 @@ TEST_F(TrayWindowTest, IconTipAndBlinkFollowTheUser) {
   user_.signed_in = true;
   user_.nick = std::wstring(200, L'名');
   payload::SEVENT_RESPONSE_UserLogin failed(FromHandle{}, L"", false, L"", true);
-  events_.FireEvent(&failed);
+  events_.FireEvent(failed);
   EXPECT_EQ(icon_->GetIconId(), OBWndTray::kIconSignedOut) << "a failed sign-in changes nothing";
   payload::SEVENT_RESPONSE_UserLogin ok(FromHandle{}, L"", true, L"a", false);
-  events_.FireEvent(&ok);
+  events_.FireEvent(ok);
   EXPECT_EQ(icon_->GetIconId(), OBWndTray::kIconSignedIn);
   EXPECT_EQ(icon_->GetTip().size(), OBWndTray::kTipLimit);
   EXPECT_TRUE(icon_->GetTip().starts_with(product + L"-名"));
   user_.nick.clear();
   payload::SEVENT_RESPONSE_UpdateUserInfo update(FromHandle{}, L"", true);
-  events_.FireEvent(&update);
+  events_.FireEvent(update);
   EXPECT_EQ(icon_->GetTip(), product + L"-" + UIStringTable::GetString(STRING_LOGIN_STATE_ONLINE));
 
   // New items blink only in account mode, and stop on the steady icon.
@@ -182,7 +182,7 @@ TEST_F(TrayWindowTest, IconTipAndBlinkFollowTheUser) {
   // Signed out again.
   user_.signed_in = false;
   payload::SEVENT_RESPONSE_UserLogout logout;
-  events_.FireEvent(&logout);
+  events_.FireEvent(logout);
   EXPECT_EQ(icon_->GetIconId(), OBWndTray::kIconSignedOut);
   tray_.reset();
   NotifyIcon* left = HeadlessBackend::Current()->GetNotifyIconForTesting();
@@ -230,10 +230,10 @@ TEST_F(TrayWindowTest, MenusDoubleClickAndThePrompt) {
   // frame; resting on the icon shows it, moving away hides it.
   user_.mentions = 3;
   payload::SEVENT_RESPONSE_GetDataPrompt prompt_reply(FromHandle{}, L"");
-  events_.FireEvent(&prompt_reply);
+  events_.FireEvent(prompt_reply);
   OBPromptDialog* prompt = tray_->prompt_dialog();
   ASSERT_NE(prompt, nullptr);
-  events_.FireEvent(&prompt_reply);
+  events_.FireEvent(prompt_reply);
   EXPECT_EQ(tray_->prompt_dialog(), prompt) << "created once";
   EXPECT_EQ(GetWindowOwner(*prompt), frame_.hwnd);
   EXPECT_FALSE(IsWindowVisible(*prompt));

@@ -157,7 +157,7 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
   const FromHandle origin{2, 0};
 
   payload::SEVENT_RESPONSE_GetUserAccountByAccount refreshed(origin, L"", true, L"");
-  events.FireEvent(&refreshed);
+  events.FireEvent(refreshed);
   EXPECT_EQ(C(L"user_name_label")->GetText(), L"abc***");
   EXPECT_EQ(C(L"nickname_edit")->GetText(), L"旧昵称");
   EXPECT_EQ(province->GetText(), L"江苏");
@@ -167,7 +167,7 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
   dialog.ShowDialog(nullptr);
   EXPECT_EQ(host.key_requests, 1);
   payload::SEVENT_RESPONSE_GetGameUserProfileList list(origin, L"", true, RoleJson(120));
-  events.FireEvent(&list);
+  events.FireEvent(list);
   ASSERT_EQ(dialog.roles().size(), 100u);
   EXPECT_EQ(dialog.roles()[0].ID, L"r3");
   EXPECT_EQ(dialog.roles()[1].ID, L"r2");
@@ -236,7 +236,7 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
 
   // The server refuses the name; a later accepted save closes after OK.
   payload::SEVENT_RESPONSE_UpdateUserInfo refused(origin, L"{\"Status\":\"-10\"}", true);
-  events.FireEvent(&refused);
+  events.FireEvent(refused);
   EXPECT_EQ(C(L"nickname_edit_error_info")->GetText(), L"此昵称已被注册，请另换一个");
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   type(L"另一个");
@@ -246,13 +246,13 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   host.user.NickName = L"另一个";
   payload::SEVENT_RESPONSE_UpdateUserInfo accepted(origin, L"{\"Status\":\"0\"}", true);
-  events.FireEvent(&accepted);
+  events.FireEvent(accepted);
   EXPECT_FALSE(IsWindowVisible(dialog.GetHWND()));
 
   // The avatar editor gets the key of the user signed in now, never an
   // earlier user's.
   payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt key(origin, L"", true, L"key-1");
-  events.FireEvent(&key);
+  events.FireEvent(key);
   dialog.ShowDialog(nullptr);
   ASSERT_TRUE(driver::Click(pm, L"change_picture_button"));
   dialog.Reset();
@@ -273,7 +273,7 @@ TEST_F(UserInfoDialogTest, SavingChecksTheNicknameEvenWhenOnlyTheMoodWasEdited) 
   CUserInfoDialog& dialog = *this->dialog;
   auto& pm = dialog.paint_manager();
   payload::SEVENT_RESPONSE_GetUserAccountByAccount refreshed({2, 0}, L"", true, L"");
-  events.FireEvent(&refreshed);
+  events.FireEvent(refreshed);
   dialog.ShowDialog(nullptr);
   ASSERT_EQ(C(L"nickname_edit")->GetText(), L"");
 
@@ -302,7 +302,7 @@ TEST_F(UserInfoDialogTest, SavingChecksTheNicknameEvenWhenOnlyTheMoodWasEdited) 
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   host.user.NickName = L"小明";
   payload::SEVENT_RESPONSE_UpdateUserInfo accepted({2, 0}, L"{\"Status\":\"0\"}", true);
-  events.FireEvent(&accepted);
+  events.FireEvent(accepted);
   EXPECT_FALSE(IsWindowVisible(dialog.GetHWND()));
 }
 

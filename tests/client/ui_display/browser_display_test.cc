@@ -427,10 +427,10 @@ struct DemoServices : FrameServices {
     if (key == L"root.user.knowstatus") acted.push_back(L"know " + value);
   }
   bool AddBlog(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-               const FromHandle&) override {
+               AddBlogDone) override {
     return false;
   }
-  bool Upload(const std::wstring&, int, const FromHandle&) override { return false; }
+  bool Upload(const std::wstring&, int, UploadDone) override { return false; }
   bool GameDownloadFile(const std::wstring& url, const std::wstring&, const FromHandle&) override {
     acted.push_back(L"download " + url);
     return false;
@@ -452,7 +452,7 @@ struct DemoServices : FrameServices {
   ConfigurationDialogHost SettingsHost() override { return {}; }
   CAboutDialog::Info AboutInfo() override { return {}; }
   void OpenCommunitySite() override {}
-  void SendFeedback(const std::wstring&, const std::wstring&) override {}
+  void SendFeedback(const std::wstring&, const std::wstring&, FeedbackDone) override {}
   const UserAccountRecord* CurrentUser() override { return nullptr; }
   void RequestProfile(const FromHandle&) override {}
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>&) override {}
@@ -543,7 +543,7 @@ TEST(BrowserDisplayTest, SiteAndForeignPagesGetNothingTheLocalPageGetsEverything
       LR"({"Status":0,"Data":{"SessionID":"sess-42","CipherPassword":"cipher-42","UserAccount":{"UserAccountId":7}}})";
   payload::SEVENT_RESPONSE_UserLogin login(FromHandle{FromHandle::kClient, 0}, reply, true, L"demo",
                                            false);
-  services.events.FireEvent(&login);
+  services.events.FireEvent(login);
   frame->ShowAfterSignIn(SignInState::kAccount, LoginStood::kVisible);
   ASSERT_NE(nullptr, frame->browser());
 
@@ -575,7 +575,7 @@ TEST(BrowserDisplayTest, SiteAndForeignPagesGetNothingTheLocalPageGetsEverything
   std::sort(has.begin(), has.end());
   EXPECT_EQ((std::vector<std::string>{"CB_CloseAction", "CB_OnLoad"}), has);
   EXPECT_EQ(7u, Reports(site, "lacks").size());
-  services.events.FireEvent(&login);
+  services.events.FireEvent(login);
   EXPECT_FALSE(frame->browser()->CallFunction("UserLogin", {L"direct"}));
 
   // A click on its link to another site.

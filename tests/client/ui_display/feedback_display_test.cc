@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "client/core/web_events.h"
+#include "client/core/web_replies.h"
 #include "client/ui/dialogs/feed_dialog.h"
 #include "client/ui/dialogs/message_dialog.h"
 #include "tests/client/ui/default_skin_layouts.h"
@@ -52,18 +52,20 @@ TEST(FeedbackDisplayTest, TheThankYouNoteShowsInFrontOfTheMainWindow) {
   ShowWindow(main_window, SW_SHOWNORMAL);
   ASSERT_TRUE(ToolkitUntil([&] { return gtk_testing::IsMapped(main_window); }));
 
-  EventChain events;
-  int sent = 0;
-  CFeedDialog feed(DefaultSkin(), &events,
-                   [&](const std::wstring&, const std::wstring&) { ++sent; });
+  FeedbackDone answer;
+  CFeedDialog feed(DefaultSkin(), [&](const std::wstring&, const std::wstring&, FeedbackDone done) {
+    answer = std::move(done);
+  });
   ASSERT_NE(feed.CreateOwned(main_window, L"OBFeedDialog"), 0u);
   feed.Show();
   ASSERT_TRUE(ToolkitUntil([&] { return gtk_testing::IsMapped(feed); }));
+  feed.paint_manager().FindControl(L"feedlist")->SetText(L"0123456789");
+  ASSERT_TRUE(uilib::test_driver::Click(feed.paint_manager(), L"confirmbtn"));
+  ASSERT_TRUE(answer);
 
   // Taken. The note's own one-second timer waits in the window messages,
   // which this test does not run until it has looked.
-  payload::SEVENT_RESPONSE_RecommendedAdd taken({}, L"{\"Status\":0}", true);
-  events.FireEvent(&taken);
+  answer(FeedbackReply{true, L"{\"Status\":0}"});
   CMessageDialog* note = feed.message_dialog();
   ASSERT_NE(note, nullptr);
   EXPECT_FALSE(IsWindowVisible(feed));

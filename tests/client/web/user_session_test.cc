@@ -154,12 +154,14 @@ TEST_F(UserSessionTest, SignOutCancelsQueuedWorkTellsTheServiceAndFiresThreeThen
   SignIn();
   std::wstring session = user().record().SessionID;
   std::vector<std::string> seen;  // the state each of events 3 and 4 finds
-  chain_.Subscribe(SEVENT_RESPONSE_BeforeUserLogout, [&](const EventParameter*) {
-    seen.push_back(std::string("3:") + (user().IsLoggedIn() ? "in" : "out"));
-  });
-  chain_.Subscribe(SEVENT_RESPONSE_UserLogout, [&](const EventParameter*) {
-    seen.push_back(std::string("4:") + (user().IsLoggedIn() ? "in" : "out"));
-  });
+  EventSubscription before = chain_.Subscribe<payload::SEVENT_RESPONSE_BeforeUserLogout>(
+      [&](const payload::SEVENT_RESPONSE_BeforeUserLogout&) {
+        seen.push_back(std::string("3:") + (user().IsLoggedIn() ? "in" : "out"));
+      });
+  EventSubscription after = chain_.Subscribe<payload::SEVENT_RESPONSE_UserLogout>(
+      [&](const payload::SEVENT_RESPONSE_UserLogout&) {
+        seen.push_back(std::string("4:") + (user().IsLoggedIn() ? "in" : "out"));
+      });
 
   standin_.Control("prompt", "account=demo&fans=5");
   standin_.Fault("command=GetDataPrompt&mode=slow&delay_ms=1500");
@@ -213,19 +215,21 @@ TEST_F(UserSessionTest, SignOutAnswersTheCancelledUploadsAndPostsWithAFailure) {
                                     ProgramPath("hold.jpg"));
   ASSERT_TRUE(standin_.WaitForRequests("GetDataPrompt", 2));
   ASSERT_TRUE(standin_.WaitForRequests("/head/hold.jpg"));
-  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, first);
-  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, second);
-  manager_->Blog().AddBlog(L"one", L"Demo", L"", L"other", first);
-  manager_->Blog().AddBlog(L"two", L"Demo", L"", L"other", second);
+  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(first));
+  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(second));
+  manager_->Blog().AddBlog(L"one", L"Demo", L"", L"other", RecordPost(first));
+  manager_->Blog().AddBlog(L"two", L"Demo", L"", L"other", RecordPost(second));
   manager_->Other().GetServerDateTime();  // cancelled as well; nobody waits for it
   user().UserLogout();
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(18) == 2 && events_.Count(19) == 2; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return events_.Count(kUploadReply) == 2 && events_.Count(kPostReply) == 2; }));
   std::vector<int32_t> ids;
   for (const auto& e : events_.All())
-    if (e.id == 3 || e.id == 4 || e.id == 18 || e.id == 19) ids.push_back(e.id);
-  EXPECT_EQ(ids, (std::vector<int32_t>{3, 4, 19, 19, 18, 18}));
-  auto uploads = events_.Of(18);
-  auto posts = events_.Of(19);
+    if (e.id == 3 || e.id == 4 || e.id == 19 || e.id == kUploadReply || e.id == kPostReply)
+      ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{3, 4, kPostReply, kPostReply, kUploadReply, kUploadReply}));
+  auto uploads = events_.Of(kUploadReply);
+  auto posts = events_.Of(kPostReply);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(uploads[i].ok, 0);
     EXPECT_EQ(uploads[i].text, L"未知错误");
@@ -279,9 +283,8 @@ TEST_F(UserSessionTest, ShutDownSignsOutWithoutARequestAndUnsubscribes) {
   EXPECT_EQ(events_.Ids(), (std::vector<int32_t>{3, 4}));
   EXPECT_FALSE(manager_->User().IsLoggedIn());
   EXPECT_EQ(standin_.RequestsFor("UserLogout").size(), 0u);
-  for (int32_t id : {0, 1, 3, 4})
-    EXPECT_EQ(chain_.SubscriberCount(id), 1u) << id;  // only the recorder
-  manager_->Stop();                                   // twice is harmless
+  EXPECT_TRUE(OnlyTheRecorderListensToTheSession());
+  manager_->Stop();  // twice is harmless
   EXPECT_EQ(events_.Count(3), 1u);
 }
 

@@ -51,9 +51,9 @@ TEST_F(WebCommandsTest, UploadThenPostTheBlogWithTheStoredImageAddress) {
   SignIn();
   WriteFile(program_.Sub("shot.jpg"), "\xff\xd8 a screenshot");
   const FromHandle game{FromHandle::kGameClient, 7};
-  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, game);
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(18) == 1; }));
-  auto up = events_.Of(18)[0];
+  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(game));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kUploadReply) == 1; }));
+  auto up = events_.Of(kUploadReply)[0];
   ASSERT_EQ(up.ok, 1);
   EXPECT_EQ(up.kind, FromHandle::kGameClient);
   EXPECT_EQ(up.handle, 7);
@@ -63,12 +63,17 @@ TEST_F(WebCommandsTest, UploadThenPostTheBlogWithTheStoredImageAddress) {
   EXPECT_EQ(standin_.RequestsTo("/UploadFile.axd").at(0).ParamKeys(),
             (std::vector<std::string>{"CommandName", "random_ticket", "zip"}));
 
-  manager_->Blog().AddBlog(L"hello world \u4f60\u597d", L"Demo Game", up.text, L"other", game);
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(19) == 1; }));
-  auto post = events_.Of(19)[0];
+  manager_->Blog().AddBlog(L"hello world \u4f60\u597d", L"Demo Game", up.text, L"other",
+                           RecordPost(game));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kPostReply) == 1; }));
+  auto post = events_.Of(kPostReply)[0];
   EXPECT_EQ(post.ok, 1);
   EXPECT_EQ(post.kind, FromHandle::kGameClient);
   EXPECT_EQ(post.handle, 7);
+  // The new entry is news for everyone too, fired just before the answer.
+  EXPECT_EQ(events_.Ids(), (std::vector<int32_t>{kUploadReply, 19, kPostReply}));
+  EXPECT_EQ(events_.Of(19)[0].ok, 1);
+  EXPECT_EQ(events_.Of(19)[0].param, post.param);
   auto wire = standin_.RequestsFor("AddBlog").at(0);
   EXPECT_EQ(wire.ParamKeys(),
             (std::vector<std::string>{
@@ -101,23 +106,25 @@ TEST_F(WebCommandsTest, WithoutSessionNothingIsSentAndWaitingPostersStillHearBac
   manager_->User().UpdateNickName(L"n");
   manager_->User().UpdateUserHeadImage(L"http://x/y.jpg");
   manager_->User().GetDataPrompt();
-  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, game);
-  manager_->Blog().AddBlog(L"text", L"Demo", L"", L"other", game);
+  manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(game));
+  manager_->Blog().AddBlog(L"text", L"Demo", L"", L"other", RecordPost(game));
   // Sent without a session: server time, feedback with an empty session, the provider id.
-  manager_->Other().RecommendedAdd(L"more maps", L"idea");
+  manager_->Other().RecommendedAdd(L"more maps", L"idea", RecordFeedback());
   manager_->Other().GetCurrentUserQtidByEncrypt();
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(33) == 1 && events_.Count(31) == 1; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return events_.Count(kFeedbackReply) == 1 && events_.Count(31) == 1; }));
   Settle();
 
-  EXPECT_EQ(events_.Ids(), (std::vector<int32_t>{18, 19, 33, 31, 30}));
-  auto up = events_.Of(18)[0];
+  EXPECT_EQ(events_.Ids(),
+            (std::vector<int32_t>{kUploadReply, kPostReply, kFeedbackReply, 31, 30}));
+  auto up = events_.Of(kUploadReply)[0];
   EXPECT_EQ(up.ok, 0);
   EXPECT_EQ(up.text, L"未知错误");
   EXPECT_EQ(up.local_file, ProgramPath("shot.jpg"));
   EXPECT_EQ(up.handle, 3);
-  EXPECT_EQ(events_.Of(19)[0].ok, 0);
-  EXPECT_EQ(events_.Of(19)[0].handle, 3);
-  EXPECT_EQ(events_.Of(33)[0].ok, 1);
+  EXPECT_EQ(events_.Of(kPostReply)[0].ok, 0);
+  EXPECT_EQ(events_.Of(kPostReply)[0].handle, 3);
+  EXPECT_EQ(events_.Of(kFeedbackReply)[0].ok, 1);
   EXPECT_EQ(events_.Of(31)[0].ok, 0);  // the service wants a session for it
   std::vector<std::string> commands;
   for (const auto& r : standin_.Requests()) commands.push_back(r.command);
@@ -132,7 +139,7 @@ TEST_F(WebCommandsTest, WithoutSessionNothingIsSentAndWaitingPostersStillHearBac
   EXPECT_EQ(State()["feedback"][0]["Title"].asString(), "idea");
 }
 
-TEST_F(WebCommandsTest, AnUploadWithoutAnImageServerFailsThroughItsEvent) {
+TEST_F(WebCommandsTest, AnUploadWithoutAnImageServerFailsThroughItsCallback) {
   manager_->Stop();
   manager_.reset();
   WriteFile(program_.Sub("gsc"), "<Node><ClientInterfaceServer><Rule><Server>" + standin_.host() +
@@ -140,25 +147,26 @@ TEST_F(WebCommandsTest, AnUploadWithoutAnImageServerFailsThroughItsEvent) {
   StartManager(false);
   SignIn();
   WriteFile(program_.Sub("shot.jpg"), "jpeg");
-  manager_->Blog().Upload(ProgramPath("shot.jpg"), 20000, {FromHandle::kClient, 0});
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(18) == 1; }));
-  EXPECT_EQ(events_.Of(18)[0].ok, 0);
-  EXPECT_EQ(events_.Of(18)[0].text, L"未知错误");
-  EXPECT_EQ(events_.Of(18)[0].kind, FromHandle::kClient);
+  manager_->Blog().Upload(ProgramPath("shot.jpg"), 20000, RecordUpload({FromHandle::kClient, 0}));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kUploadReply) == 1; }));
+  EXPECT_EQ(events_.Of(kUploadReply)[0].ok, 0);
+  EXPECT_EQ(events_.Of(kUploadReply)[0].text, L"未知错误");
+  EXPECT_EQ(events_.Of(kUploadReply)[0].kind, FromHandle::kClient);
   EXPECT_EQ(standin_.RequestsTo("/UploadFile.axd").size(), 0u);
 }
 
-TEST_F(WebCommandsTest, APostWithoutAKnownServerFailsThroughItsEvent) {
+TEST_F(WebCommandsTest, APostWithoutAKnownServerFailsThroughItsCallback) {
   SignIn();
   manager_->ServerConfig().ClearServersForTesting();
-  manager_->Blog().AddBlog(L"text", L"Demo", L"", L"other", {FromHandle::kGameClient, 4});
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(19) == 1; }));
-  EXPECT_EQ(events_.Of(19)[0].ok, 0);
-  EXPECT_EQ(events_.Of(19)[0].kind, FromHandle::kGameClient);
-  EXPECT_EQ(events_.Of(19)[0].handle, 4);
+  manager_->Blog().AddBlog(L"text", L"Demo", L"", L"other",
+                           RecordPost({FromHandle::kGameClient, 4}));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kPostReply) == 1; }));
+  EXPECT_EQ(events_.Of(kPostReply)[0].ok, 0);
+  EXPECT_EQ(events_.Of(kPostReply)[0].kind, FromHandle::kGameClient);
+  EXPECT_EQ(events_.Of(kPostReply)[0].handle, 4);
   ASSERT_TRUE(DrainWorker(WebLogicManager::kNormalWorker));
   EXPECT_EQ(standin_.RequestsFor("AddBlog").size(), 0u);
-  EXPECT_EQ(events_.Count(19), 1u);
+  EXPECT_EQ(events_.Count(kPostReply), 1u);
 }
 
 TEST_F(WebCommandsTest, FollowGameAndOtherCommands) {

@@ -73,8 +73,8 @@ class WebEnvelopeE2ETest : public WebTestFixture {
     bool rejected = false;
     std::wstring text, reply;
   };
-  Outcome Run(std::unique_ptr<JoberDesc_Web> job,
-              std::unique_ptr<Jober> jober = std::make_unique<Jober_WebNormal>(),
+  template <typename Performer = Jober_WebNormal, typename Desc>
+  Outcome Run(std::unique_ptr<Desc> job,
               WebLogicManager::Worker worker = WebLogicManager::kNormalWorker) {
     auto outcome = std::make_shared<Outcome>();
     job->callback = [outcome](const JoberDescReturn_Web* r) {
@@ -84,7 +84,7 @@ class WebEnvelopeE2ETest : public WebTestFixture {
       outcome->text = r->text;
       outcome->reply = r->reply;
     };
-    manager_->PostJob(worker, std::move(jober), std::move(job));
+    manager_->PostJob(worker, std::make_unique<Performer>(std::move(job)));
     EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
     return *outcome;
   }
@@ -334,8 +334,7 @@ TEST_F(WebEnvelopeE2ETest, ADownloadPastItsSizeOrTimeFailsOnceLoggedAndKeepsTheF
     job->file = ProgramPath("head_big.jpg");
     job->max_bytes = max_bytes;
     job->total_ms = total_ms;
-    return Run(std::move(job), std::make_unique<Jober_WebDownload>(),
-               WebLogicManager::kUploadWorker);
+    return Run<Jober_WebDownload>(std::move(job), WebLogicManager::kUploadWorker);
   };
   // Without end at full speed, then a trickle that never goes idle.
   EXPECT_FALSE(download("mode=endless", 1 << 20, JoberDesc_WebDownload::kDefaultTotalMs).ok);
@@ -366,7 +365,7 @@ TEST_F(WebEnvelopeE2ETest, UploadPostsTheFileAndReadsTheXmlEnvelope) {
     job->file = ProgramPath("shot.jpg");
     return job;
   };
-  auto o = Run(upload(), std::make_unique<Jober_WebUpload>(), WebLogicManager::kUploadWorker);
+  auto o = Run<Jober_WebUpload>(upload(), WebLogicManager::kUploadWorker);
   ASSERT_TRUE(o.ok);
   std::string address = WideToUtf8(o.text);
   ASSERT_EQ(address.rfind(standin_.base_url() + "/uploads/", 0), 0u) << address;
@@ -376,14 +375,14 @@ TEST_F(WebEnvelopeE2ETest, UploadPostsTheFileAndReadsTheXmlEnvelope) {
   EXPECT_EQ(r.body_length, bytes.size());
 
   standin_.Fault("path=/UploadFile.axd&mode=status&status_json=4");
-  o = Run(upload(), std::make_unique<Jober_WebUpload>(), WebLogicManager::kUploadWorker);
+  o = Run<Jober_WebUpload>(upload(), WebLogicManager::kUploadWorker);
   EXPECT_FALSE(o.ok);
   EXPECT_TRUE(o.rejected);
   EXPECT_EQ(o.text, L"未知错误");
 
   auto missing = upload();
   missing->file = ProgramPath("no-such.jpg");
-  o = Run(std::move(missing), std::make_unique<Jober_WebUpload>(), WebLogicManager::kUploadWorker);
+  o = Run<Jober_WebUpload>(std::move(missing), WebLogicManager::kUploadWorker);
   EXPECT_FALSE(o.ok);
   EXPECT_EQ(o.text, L"");
   EXPECT_EQ(standin_.RequestsTo("/UploadFile.axd").size(), 2u);  // nothing sent for it

@@ -32,8 +32,8 @@ class WebJobTest : public WebTestFixture {
     return job;
   }
   void Post(std::unique_ptr<JoberDesc_Web> job) {
-    ASSERT_GT(manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                                std::move(job)),
+    ASSERT_GT(manager_->PostJob(WebLogicManager::kNormalWorker,
+                                std::make_unique<Jober_WebNormal>(std::move(job))),
               0);
   }
   std::vector<int> order_;
@@ -77,19 +77,16 @@ TEST_F(WebJobTest, StopDuringASlowRequestReturnsAtOnceAndNothingCallsBack) {
   manager_->Other().GetServerDateTime();  // a 10 s time-out
   Post(Tagged(7));                        // queued behind it
   ASSERT_TRUE(standin_.WaitForRequests("GetServerDateTime"));
-  std::atomic<bool> stopped{false};
-  std::thread stopper([&] {
-    manager_->Stop();
-    stopped = true;
-  });
-  // Far less than the request's own time-out: the transfer is cut short.
-  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, std::chrono::milliseconds(5000)));
-  stopper.join();
+  // On the manager's own thread, far less than the request's own time-out:
+  // the transfer is cut short.
+  const auto start = std::chrono::steady_clock::now();
+  manager_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
   PumpPending();
   EXPECT_EQ(events_.Count(30), 0u);
   EXPECT_TRUE(order_.empty());
-  EXPECT_EQ(manager_->PostJob(WebLogicManager::kNormalWorker, std::make_unique<Jober_WebNormal>(),
-                              Tagged(8)),
+  EXPECT_EQ(manager_->PostJob(WebLogicManager::kNormalWorker,
+                              std::make_unique<Jober_WebNormal>(Tagged(8))),
             -1);
   EXPECT_EQ(standin_.RequestsFor("GetServerDateTime").size(), 1u);
 }
@@ -101,28 +98,25 @@ TEST_F(WebJobTest, DestroyingTheManagerWithWorkInFlightLeavesNothingBehind) {
   ASSERT_TRUE(standin_.WaitForRequests("GetServerDateTime"));
   // No Stop(): the destructor aborts the transfer, drops everything and
   // unsubscribes, all well within the request's own 10 s time-out.
-  std::atomic<bool> destroyed{false};
-  std::thread destroyer([&] {
-    manager_.reset();
-    destroyed = true;
-  });
-  EXPECT_TRUE(WaitUntil([&] { return destroyed.load(); }, std::chrono::milliseconds(5000)));
-  destroyer.join();
+  const auto start = std::chrono::steady_clock::now();
+  manager_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
   brx::base::Message msg;
   while (queue_->Peek(&msg, true))
     EXPECT_EQ(msg.message, 2024u);  // a late wake-up finds no manager work
   EXPECT_EQ(events_.Count(30), 0u);
   // The user object's handlers are gone with it: firing its events now
   // reaches only the recorder.
-  for (int32_t id : {0, 1, 3, 4}) EXPECT_EQ(chain_.SubscriberCount(id), 1u) << id;
+  EXPECT_TRUE(OnlyTheRecorderListensToTheSession());
   payload::SEVENT_RESPONSE_UserLogin login({FromHandle::kClient, 0}, L"{}", true, L"demo", false);
   payload::SEVENT_RESPONSE_UserLoginByTicket ticket({FromHandle::kGameClient, 1}, L"{}", true,
                                                     L"demo", false);
   payload::SEVENT_RESPONSE_BeforeUserLogout before;
   payload::SEVENT_RESPONSE_UserLogout after;
-  for (const EventParameter* event :
-       std::initializer_list<const EventParameter*>{&login, &ticket, &before, &after})
-    chain_.FireEvent(event);
+  chain_.FireEvent(login);
+  chain_.FireEvent(ticket);
+  chain_.FireEvent(before);
+  chain_.FireEvent(after);
   EXPECT_EQ(events_.Count(3), 1u);
 }
 

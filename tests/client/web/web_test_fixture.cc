@@ -22,10 +22,34 @@ void OkText(const EventParameter* p, RecordedEvent* e) {
 }
 }  // namespace
 
+template <typename Payload>
+void EventRecorder::Listen(EventChain* chain) {
+  subscriptions_.push_back(
+      chain->Subscribe<Payload>([this](const Payload& payload) { Record(&payload); }));
+}
+
 void EventRecorder::Attach(EventChain* chain) {
-  for (int32_t id :
-       {0, 1, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 30, 31, 32, 33})
-    chain->Subscribe(id, [this](const EventParameter* p) { Record(p); });
+  Listen<payload::SEVENT_RESPONSE_UserLogin>(chain);
+  Listen<payload::SEVENT_RESPONSE_UserLoginByTicket>(chain);
+  Listen<payload::SEVENT_RESPONSE_BeforeUserLogout>(chain);
+  Listen<payload::SEVENT_RESPONSE_UserLogout>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(chain);
+  Listen<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(chain);
+  Listen<payload::SEVENT_RESPONSE_UpdateUserInfo>(chain);
+  Listen<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetDataPrompt>(chain);
+  Listen<payload::SEVENT_RESPONSE_ResetAboutUserCount>(chain);
+  Listen<payload::SEVENT_RESPONSE_ResetMessageCount>(chain);
+  Listen<payload::SEVENT_RESPONSE_ResetFansCount>(chain);
+  Listen<payload::SEVENT_RESPONSE_ResetMirrorBlogCount>(chain);
+  Listen<payload::SEVENT_RESPONSE_AddFollowList>(chain);
+  Listen<payload::SEVENT_RESPONSE_Addblog>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(chain);
+  Listen<payload::SEVENT_RESPONSE_GameDownloadFile>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetGameUserProfileList>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetServerDateTime>(chain);
+  Listen<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(chain);
+  Listen<payload::SEVENT_RESPONSE_DownloadServerConfig>(chain);
 }
 
 void EventRecorder::Record(const EventParameter* p) {
@@ -77,16 +101,6 @@ void EventRecorder::Record(const EventParameter* p) {
     case 19:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_Addblog*>(p)->ok;
       break;
-    case 33:
-      e.ok = static_cast<const payload::SEVENT_RESPONSE_RecommendedAdd*>(p)->ok;
-      break;
-    case 18: {
-      auto* x = static_cast<const payload::SEVENT_RESPONSE_Upload*>(p);
-      e.ok = x->ok, e.text = x->text, e.local_file = x->local_file;
-      EXPECT_EQ(x->kind, 1);
-      EXPECT_EQ(x->percent, 100);
-      break;
-    }
     case 21: {
       auto* x = static_cast<const payload::SEVENT_RESPONSE_GameDownloadFile*>(p);
       e.ok = x->ok, e.url = x->url, e.local_file = x->local_file;
@@ -115,6 +129,11 @@ std::vector<int32_t> EventRecorder::Ids() const {
   std::vector<int32_t> out;
   for (auto& e : All()) out.push_back(e.id);
   return out;
+}
+
+void EventRecorder::Add(RecordedEvent event) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  events_.push_back(std::move(event));
 }
 
 void EventRecorder::Clear() {
@@ -229,6 +248,49 @@ bool WebTestFixture::PumpUntil(const std::function<bool()>& condition,
         return condition();
       },
       timeout);
+}
+
+bool WebTestFixture::OnlyTheRecorderListensToTheSession() {
+  return chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLogin>() == 1 &&
+         chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLoginByTicket>() == 1 &&
+         chain_.SubscriberCount<payload::SEVENT_RESPONSE_BeforeUserLogout>() == 1 &&
+         chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLogout>() == 1;
+}
+
+UploadDone WebTestFixture::RecordUpload(const FromHandle& requester) {
+  return [this, requester](const UploadReply& reply) {
+    RecordedEvent e;
+    e.id = kUploadReply;
+    e.kind = requester.kind;
+    e.handle = requester.handle;
+    e.param = reply.reply;
+    e.ok = reply.ok;
+    e.text = reply.text;
+    e.local_file = reply.local_file;
+    events_.Add(std::move(e));
+  };
+}
+
+AddBlogDone WebTestFixture::RecordPost(const FromHandle& requester) {
+  return [this, requester](const AddBlogReply& reply) {
+    RecordedEvent e;
+    e.id = kPostReply;
+    e.kind = requester.kind;
+    e.handle = requester.handle;
+    e.param = reply.reply;
+    e.ok = reply.ok;
+    events_.Add(std::move(e));
+  };
+}
+
+FeedbackDone WebTestFixture::RecordFeedback() {
+  return [this](const FeedbackReply& reply) {
+    RecordedEvent e;
+    e.id = kFeedbackReply;
+    e.param = reply.reply;
+    e.ok = reply.ok;
+    events_.Add(std::move(e));
+  };
 }
 
 bool WebTestFixture::SignInDemo() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/core/event_chain.h"
+#include "client/core/web_replies.h"
 #include "client/web/web_client_host.h"
 #include "client/web/web_logic_manager.h"
 #include "runtime/base/thread_message_queue.h"
@@ -20,7 +21,14 @@
 
 namespace ombrix::test {
 
-// One fired event, with the fields of whichever payload it was.
+// The ids under which the recorder keeps the replies handed to a
+// requester's own callback (see WebTestFixture::RecordUpload).
+inline constexpr int32_t kUploadReply = -18;
+inline constexpr int32_t kPostReply = -19;
+inline constexpr int32_t kFeedbackReply = -33;
+
+// One fired event, or one reply to a requester's callback, with the fields
+// of whichever payload it was.
 struct RecordedEvent {
   int32_t id = -1;
   int32_t kind = 0;
@@ -42,9 +50,13 @@ class EventRecorder {
   size_t Count(int32_t id) const { return Of(id).size(); }
   std::vector<int32_t> Ids() const;
   void Clear();
+  void Add(RecordedEvent event);
 
  private:
+  template <typename Payload>
+  void Listen(EventChain* chain);
   void Record(const EventParameter* p);
+  EventSubscriptions subscriptions_;
   mutable std::mutex mutex_;
   std::vector<RecordedEvent> events_;
 };
@@ -103,6 +115,13 @@ class WebTestFixture : public ::testing::Test {
   bool DrainWorker(WebLogicManager::Worker which);
   // Signs the demo user in with a password; true when event 0 said ok.
   bool SignInDemo();
+  // The events of the sign-in and sign-out reach the recorder alone.
+  bool OnlyTheRecorderListensToTheSession();
+  // Callbacks of a requester (kind and handle tell it) that record their
+  // reply as kUploadReply or kPostReply.
+  UploadDone RecordUpload(const FromHandle& requester);
+  AddBlogDone RecordPost(const FromHandle& requester);
+  FeedbackDone RecordFeedback();
   std::wstring ProgramPath(const std::string& name) const;
 
   WebStandin standin_;

@@ -29,20 +29,23 @@ using namespace std::chrono_literals;
 constexpr auto kWait = 10000ms;
 
 // Records every command, the user's own too (through the web user's
-// `on_request`); the test fires the replies.
+// `on_request`); the test fires the replies, or answers a call through
+// its callback.
 class FakeWebCommands : public IGameLinkWebCommands {
  public:
   struct Call {
     std::string what;
     std::vector<std::wstring> args;
     FromHandle origin;
+    UploadDone upload_done;
+    AddBlogDone post_done;
   };
-  void Upload(const std::wstring& f, uint32_t ms, const FromHandle& o) override {
-    Add({"upload", {f, std::to_wstring(ms)}, o});
+  void Upload(const std::wstring& f, uint32_t ms, UploadDone done) override {
+    Add({"upload", {f, std::to_wstring(ms)}, {}, std::move(done), nullptr});
   }
   void AddBlog(const std::wstring& c, const std::wstring& from, const std::wstring& url,
-               const std::wstring& game, const FromHandle& o) override {
-    Add({"addblog", {c, from, url, game}, o});
+               const std::wstring& game, AddBlogDone done) override {
+    Add({"addblog", {c, from, url, game}, {}, nullptr, std::move(done)});
   }
   void CommitShot(uint32_t a, uint32_t b) override {
     Add({"commit", {std::to_wstring(a), std::to_wstring(b)}, {}});
@@ -123,8 +126,9 @@ class GameCommandBlocksTest : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return gui_->Connections().size() > known; }));
     return gui_->Connections().back();
   }
-  void Fire(const EventParameter& event) {
-    gui_->Run([&](OBLogicGameCommand&) { gui_->chain().FireEvent(&event); });
+  template <typename Payload>
+  void Fire(const Payload& event) {
+    gui_->Run([&](OBLogicGameCommand&) { gui_->chain().FireEvent(event); });
   }
   // A screenshot message: its answer proves everything before was handled.
   WireMessage Sync(GameSimulator& sim) {
@@ -134,23 +138,25 @@ class GameCommandBlocksTest : public ::testing::Test {
     auto reply = sim.Expect("IMAGESYN", kWait);
     return reply ? *reply : WireMessage{};
   }
-  size_t Pending() {
+  size_t PostingGames() {
     size_t n = 0;
-    gui_->Run([&](OBLogicGameCommand& s) { n = s.web_block().PendingPostCountForTesting(); });
+    gui_->Run([&](OBLogicGameCommand& s) { n = s.web_block().PostingGamesForTesting(); });
     return n;
+  }
+  // Answers the `index`th upload or post on the GUI thread, as the web
+  // logic does.
+  void AnswerUpload(size_t index, bool ok, const std::wstring& address) {
+    FakeWebCommands::Call call = web_.Calls("upload").at(index);
+    gui_->Run([&](OBLogicGameCommand&) {
+      call.upload_done(UploadReply{ok, call.args[0], ok ? address : L"", L""});
+    });
+  }
+  void AnswerPost(size_t index, bool ok) {
+    FakeWebCommands::Call call = web_.Calls("addblog").at(index);
+    gui_->Run([&](OBLogicGameCommand&) { call.post_done(AddBlogReply{ok, L""}); });
   }
   static FromHandle From(brx::io::ConnectionId c) {
     return {FromHandle::kGameClient, static_cast<int32_t>(c)};
-  }
-  // The one call of `what` the game on `connection` made.
-  FakeWebCommands::Call CallOf(const std::string& what, brx::io::ConnectionId connection) {
-    std::vector<FakeWebCommands::Call> found;
-    for (const auto& c : web_.Calls(what))
-      if (c.origin.kind == FromHandle::kGameClient &&
-          c.origin.handle == static_cast<int32_t>(connection))
-        found.push_back(c);
-    EXPECT_EQ(found.size(), 1u) << what;
-    return found.empty() ? FakeWebCommands::Call{} : found.front();
   }
   // The kind counts the game is answered with for a new image of `kind`
   // (what a sign-in or sign-out sent the game before is passed over).
@@ -223,7 +229,7 @@ TEST_F(GameCommandBlocksTest, RepliesReachTheGameThatAskedOrEveryGameWhenNoGameA
                                           static_cast<int32_t>(ca)));
   EXPECT_TRUE(b.Expect("GAMECONFIG", kWait));
   Fire(payload::SEVENT_CONFIG_CHANGE_SYSTEM(payload::kConfigFromSettingsDialog, 0));
-  Fire(EVENT_DATA(SEVENT_RESPONSE_ResetFansCount, {}));
+  Fire(payload::SEVENT_RESPONSE_ResetFansCount());
   Fire(payload::SEVENT_RESPONSE_GetUserAccountByAccount({FromHandle::kClient, 0}, L"", true, L""));
   for (GameSimulator* g : {&a, &b}) {
     EXPECT_TRUE(g->Expect("SYSTEMCONFIG", kWait));
@@ -253,49 +259,46 @@ TEST_F(GameCommandBlocksTest, EachPostWaitsForItsOwnUploadAndLeavesWithItsGame) 
   UIStringTable::Build(2052);
   state_.signed_in = true;
   GameSimulator a(G1()), b(G1()), c(G1());
-  brx::io::ConnectionId ca = Attach(a), cb = Attach(b), cc = Attach(c);
-  auto post = [](GameSimulator& g, const std::u16string& text, const std::u16string& path) {
+  Attach(a), Attach(b), Attach(c);
+  auto post = [&](GameSimulator& g, const std::u16string& text, const std::u16string& path) {
     WireMessage m;
     m.fields = {{"text", text}, {"image_path", path}};
     EXPECT_TRUE(g.Send("POSTBLOG", m));
+    Sync(g);  // handled before the next game posts: the uploads come in order
   };
   post(a, u"from a", u"/shots/same.png");
   post(b, u"", u"/shots/same.png");
   post(c, u"from c", u"/shots/same.png");
-  Sync(a), Sync(b), Sync(c);
-  // The three pipes are served fairly, not in any order: each upload is
-  // known by the game it came from.
   ASSERT_EQ(web_.Calls("upload").size(), 3u);
-  for (brx::io::ConnectionId game : {ca, cb, cc}) {
-    EXPECT_EQ(CallOf("upload", game).args,
-              (std::vector<std::wstring>{L"/shots/same.png", L"15000"}));
-  }
-  EXPECT_EQ(Pending(), 3u);
+  for (const auto& upload : web_.Calls("upload"))
+    EXPECT_EQ(upload.args, (std::vector<std::wstring>{L"/shots/same.png", L"15000"}));
+  EXPECT_EQ(PostingGames(), 3u);
 
-  // b's upload returns first: b's text (the default one) is posted.
-  Fire(payload::SEVENT_RESPONSE_Upload(From(cb), L"", true, L"/shots/same.png",
-                                       L"http://img/1.png"));
+  // b's upload returns first: b's text (the default one) is posted, and
+  // the post's answer goes to b.
+  AnswerUpload(1, true, L"http://img/1.png");
   ASSERT_EQ(web_.Calls("addblog").size(), 1u);
   EXPECT_EQ(web_.Calls("addblog")[0].args,
             (std::vector<std::wstring>{L"我在Game One游戏上截了这张图片,与大家一同分享",
                                        L"Game One", L"http://img/1.png", L"g1"}));
-  Fire(payload::SEVENT_RESPONSE_Addblog(From(cb), L"", true));
+  AnswerPost(0, true);
   auto done = b.Expect("POSTBLOG", kWait);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->Int("result"), 1);
 
-  // a's upload fails: (0, path), and its post is gone.
-  Fire(payload::SEVENT_RESPONSE_Upload(From(ca), L"", false, L"/shots/same.png", L""));
-  EXPECT_TRUE(a.Expect("POSTBLOG", kWait));
-  EXPECT_EQ(Pending(), 1u);
+  // a's upload fails: (0, path), and nothing is posted for it.
+  AnswerUpload(0, false, L"");
+  auto failed = a.Expect("POSTBLOG", kWait);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->Int("result"), 0);
+  EXPECT_EQ(web_.Calls("addblog").size(), 1u);
 
   // c leaves before its upload returns: its post goes with it, and the
-  // late reply finds nothing.
+  // late reply answers nobody.
   c.Close();
   ASSERT_TRUE(WaitUntil([&] { return gui_->Detaches().size() == 1; }));
-  EXPECT_EQ(Pending(), 0u);
-  Fire(payload::SEVENT_RESPONSE_Upload(From(cc), L"", true, L"/shots/same.png",
-                                       L"http://img/2.png"));
+  EXPECT_EQ(PostingGames(), 2u);
+  AnswerUpload(2, true, L"http://img/2.png");
   EXPECT_EQ(web_.Calls("addblog").size(), 1u);
 
   EXPECT_TRUE(a.errors().empty() && b.errors().empty());
@@ -313,7 +316,7 @@ TEST_F(GameCommandBlocksTest, ShotCountersStartAgainAtEverySignInReplyAndSignOut
   EXPECT_EQ(ShotCounts(game, 1), (std::vector<int64_t>{1, 1, 0}));
   Fire(payload::SEVENT_RESPONSE_UserLogin({}, L"", true, L"", false));
   EXPECT_EQ(ShotCounts(game, 1), (std::vector<int64_t>{0, 1, 0}));
-  Fire(EVENT_DATA(SEVENT_RESPONSE_UserLogout, {}));
+  Fire(payload::SEVENT_RESPONSE_UserLogout());
   EXPECT_EQ(ShotCounts(game, 7), (std::vector<int64_t>{0, 0, 0}));
   EXPECT_TRUE(game.errors().empty());
 }

@@ -114,11 +114,11 @@ void GuiThread::Main(std::wstring folder, IWebUser* web, GameLinkServices servic
         }
         if (hold) hold();
       });
-  chain.Subscribe(SEVENT_GAME_DETACH, [this](const EventParameter* p) {
-    auto* d = static_cast<const payload::SEVENT_GAME_DETACH*>(p);
-    std::lock_guard<std::mutex> lock(mutex_);
-    detaches_.emplace_back(d->game_name, d->connection);
-  });
+  EventSubscription detaches = chain.Subscribe<payload::SEVENT_GAME_DETACH>(
+      [this](const payload::SEVENT_GAME_DETACH& detach) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        detaches_.emplace_back(detach.game_name, detach.connection);
+      });
   if (video) {
     server.AddBlock(std::make_unique<OBLogicGameFriend>(server, chain, *video));
     server.AddBlock(std::make_unique<OBLogicGameInteract_VideoTransfer>(server, chain, *video));

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "client/core/core_events.h"
 #include "client/core/gamelink/s2c_messages.h"
 #include "client/core/web_events.h"
 #include "runtime/util/text_convert.h"
@@ -101,9 +102,9 @@ TEST_F(GameLinkTest, SignedInUserAndKnownServerTimeJoinTheHandshake) {
   GuiThread gui(*folder_, &web);
   gui.Run([&](OBLogicGameCommand&) {
     payload::SEVENT_RESPONSE_GetServerDateTime failed({}, L"", false, L"ignored");
-    gui.chain().FireEvent(&failed);
+    gui.chain().FireEvent(failed);
     payload::SEVENT_RESPONSE_GetServerDateTime reply({}, L"", true, L"2024-05-01 12:00:00");
-    gui.chain().FireEvent(&reply);
+    gui.chain().FireEvent(reply);
   });
   GameSimulator sim(Suffix(L"g1"));
   ASSERT_NE(sim.Connect(), 0);
@@ -347,11 +348,12 @@ TEST_F(GameLinkTest, GameThatClosesAfterOneMessageHasItDispatchedThenItsDetach) 
   ASSERT_NE(sim.Connect(), 0);
   AttachAndDrain(sim, "g1");
   std::vector<std::string> order;
+  EventSubscription detach;
   gui.Run([&](OBLogicGameCommand& s) {
     s.Register(
         22, [&](brx::io::ConnectionId, const uint8_t*, uint32_t) { order.push_back("OPENURL"); });
-    gui.chain().Subscribe(SEVENT_GAME_DETACH,
-                          [&](const EventParameter*) { order.push_back("detach"); });
+    detach = gui.chain().Subscribe<payload::SEVENT_GAME_DETACH>(
+        [&](const payload::SEVENT_GAME_DETACH&) { order.push_back("detach"); });
   });
   gui.Block();  // both arrive before the GUI thread looks
   WireMessage open;
@@ -363,6 +365,7 @@ TEST_F(GameLinkTest, GameThatClosesAfterOneMessageHasItDispatchedThenItsDetach) 
   ASSERT_TRUE(WaitUntil([&] { return gui.Detaches().size() == 1; }));
   gui.Run([&](OBLogicGameCommand&) {
     EXPECT_EQ(order, (std::vector<std::string>{"OPENURL", "detach"}));
+    detach.Reset();
   });
 }
 

@@ -97,13 +97,15 @@ class FakeHost : public InteractHost {
 // any thread; decoded frames are counted and the last one kept whole.
 class EventLog {
  public:
-  explicit EventLog(EventChain* chain) : chain_(chain) {
-    for (int id : {41, 44, 45, 46, 47, 48, 49, 50}) {
-      handles_.push_back(chain->Subscribe(id, [this](const EventParameter* p) { Record(p); }));
-    }
-  }
-  ~EventLog() {
-    for (auto h : handles_) chain_->Unsubscribe(h);
+  explicit EventLog(EventChain* chain) {
+    Listen<payload::SEVENT_KICKOUT>(chain);
+    Listen<payload::SEVENT_GETONLINEFRIEND>(chain);
+    Listen<payload::SEVENT_GETONLINEFRIENDHEADICON>(chain);
+    Listen<payload::SEVENT_VIDEO_INVITE>(chain);
+    Listen<payload::SEVENT_VIDEO_REPLY>(chain);
+    Listen<payload::SEVENT_VIDEO_STOP>(chain);
+    Listen<payload::SEVENT_VIDEO_STREAM>(chain);
+    Listen<payload::SEVENT_VIDEO_READY>(chain);
   }
   std::vector<std::string> lines() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -172,8 +174,13 @@ class EventLog {
     lines_.push_back(line);
   }
 
-  EventChain* chain_;
-  std::vector<EventChain::Handle> handles_;
+  template <typename Payload>
+  void Listen(EventChain* chain) {
+    subscriptions_.push_back(
+        chain->Subscribe<Payload>([this](const Payload& payload) { Record(&payload); }));
+  }
+
+  EventSubscriptions subscriptions_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
   size_t frame_count_ = 0;

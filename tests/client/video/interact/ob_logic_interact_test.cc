@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/core/message_ids.h"
+#include "client/core/web_events.h"
 #include "client/video/interact/invitation_json.h"
 #include "client/video/transport/peer_messages.h"
 #include "client/video/transport/tcp_service_client_manager_video_transfer.h"
@@ -350,6 +351,11 @@ TEST(OBLogicInteract, RelayFallbackRefusalsAndFriends) {
   answer.data = L"{\"type\":\"video\",\"video_type\":\"webm\"}";
   a.logic->OnIceReply(&answer);
   ASSERT_EQ(a.logic->SessionStateForTesting(L"inv-1"), 1);
+  // A frame the game sends before any link is up is coded and goes nowhere.
+  const std::vector<uint8_t> early = Pattern(160, 120);
+  a.logic->PushVideoFrame(L"inv-1", early.data(), uint32_t(early.size()), 30, 160, 120);
+  VideoEnDecoder* encoder = a.logic->SessionForTesting(L"inv-1")->codec.get();
+  ASSERT_TRUE(wait([&] { return encoder->queued_frames() == 0; }));
 
   // The binding times out: ask for the relay, once.
   ice::ICEEvent_stun_reply timeout;
@@ -377,7 +383,7 @@ TEST(OBLogicInteract, RelayFallbackRefusalsAndFriends) {
   const std::vector<uint8_t> frame = Pattern(160, 120);
   a.logic->PushVideoFrame(L"inv-1", frame.data(), uint32_t(frame.size()), 30, 160, 120);
   std::vector<uint8_t> in;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(wait([&] {
     pollfd r{peer, POLLIN, 0};
     if (poll(&r, 1, 10) == 1) {
       uint8_t chunk[4096];
@@ -437,8 +443,7 @@ TEST(OBLogicInteract, RelayFallbackRefusalsAndFriends) {
 
   // The user signs out: sessions stop without a HANGUP.
   a.logic->InviteVideo(L"inv-3", L"bob", true, game);
-  EventParameter before_logout(SEVENT_RESPONSE_BeforeUserLogout);
-  a.chain.FireEvent(&before_logout);
+  a.chain.FireEvent(payload::SEVENT_RESPONSE_BeforeUserLogout());
   EXPECT_EQ(a.events.Count("48 inv-3"), 1u);
   EXPECT_EQ(a.signalling->Count("Logout"), 1u);
   EXPECT_EQ(a.signalling->Count("Hangup bob inv-3"), 0u);
