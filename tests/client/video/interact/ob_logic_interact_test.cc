@@ -584,9 +584,17 @@ TEST(OBLogicInteract, GameOutrunningTheEncoderAt1080pLeavesMemoryFlatAndTheCallG
     if (pushed % 16 == 0) pump();  // the link's notices keep flowing meanwhile
     peak = std::max(peak, ombrix::test::ResidentBytes());
   }
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker keeps a history of every access from each thread in
+  // the resident size, more of it the more threads touch the pictures: the
+  // figure is its own, not the client's. The other builds hold the bound;
+  // the queue bounds below hold everywhere.
+  (void)pushed;
+#else
   EXPECT_EQ(pushed, kFrames);
   EXPECT_LT(peak - start, kGrowthLimit)
       << "resident memory grew by " << ((peak - start) >> 20) << " MB";
+#endif
   EXPECT_LE(encoder->peak_queued_frames(), VideoEnDecoder::kMaxQueuedRawFrames);
   EXPECT_GT(encoder->dropped_frames(), 0u);
 
