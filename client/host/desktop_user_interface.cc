@@ -98,10 +98,10 @@ void DesktopUserInterface::CreateMainWindows(OBApplication* app) {
   uilib::CPaintManagerUI::InitToolTips(skin + L"/tooltips.xml");
 
   controls_.skin_folder = skin;
-  controls_.events = &app->event_chain();
   controls_.user_folder = [&web] { return web.User().GetUserFolder(); };
-  controls_.download = [&web](const std::wstring& url, const std::wstring& file) {
-    web.Game().GameDownloadFile(url, file);
+  controls_.download = [&web](const std::wstring& url, const std::wstring& file,
+                              DownloadDone done) {
+    web.Game().GameDownloadFile(url, file, std::move(done));
   };
 
   WebFrameServices::Links links;
@@ -159,9 +159,6 @@ void DesktopUserInterface::CreateMainWindows(OBApplication* app) {
   login_links.user = &web.User();
   login_links.frame = frame_link_.get();
   login_links.tray = tray_.get();
-  login_links.request_game_friends = [&web](const FromHandle& origin) {
-    web.Game().GetWYGameUserFriend(origin);
-  };
   login_links.exit_with_game = [&config] { return config.games().IsExitWithGame(); };
   login_links.register_url = pages_.register_url;
   login_links.recover_url = pages_.recover_url;

@@ -62,12 +62,16 @@ std::wstring OBLogicWeb_User::GetUserFolder() const {
 
 std::unique_ptr<JoberDesc_Web> OBLogicWeb_User::NewCommand(const wchar_t* command,
                                                            const FromHandle& origin, Reply reply) {
+  return NewCommand(command, origin,
+                    [this, reply](const JoberDescReturn_Web* r) { (this->*reply)(r); });
+}
+
+std::unique_ptr<JoberDesc_Web> OBLogicWeb_User::NewCommand(const wchar_t* command,
+                                                           const FromHandle& origin,
+                                                           WebJobCallback callback) {
   std::wstring server = manager_->ServerConfig().GetServerUrlForCommand(command);
   if (server.empty()) return nullptr;
-  return NewInterfaceCommand(server, L"UserAccount", command, origin,
-                             [this, reply](const JoberDescReturn_Web* r) {
-                               if (reply) (this->*reply)(r);
-                             });
+  return NewInterfaceCommand(server, L"UserAccount", command, origin, std::move(callback));
 }
 
 void OBLogicWeb_User::Post(std::unique_ptr<JoberDesc_Web> job) {
@@ -106,7 +110,7 @@ void OBLogicWeb_User::UserLogout() {
   if (!IsLoggedIn()) return;
   manager_->worker(WebLogicManager::kNormalWorker).CancelAllTasks();
   manager_->worker(WebLogicManager::kUploadWorker).CancelAllTasks();
-  auto job = NewCommand(L"UserLogout", FromHandle{}, nullptr);
+  auto job = NewCommand(L"UserLogout", FromHandle{}, WebJobCallback());
   if (!job) return;
   job->url.SetParam(L"SessionId", record_.SessionID);
   Post(std::move(job));
@@ -124,9 +128,9 @@ void OBLogicWeb_User::GetUserAccountByAccount() {
 }
 
 void OBLogicWeb_User::SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
-                                             const std::wstring& page_size) {
+                                             const std::wstring& page_size, DataDone done) {
   if (!IsLoggedIn()) return;
-  auto job = NewCommand(L"SearchByNickAndProfile", kFromClient, &OBLogicWeb_User::OnSearchReply);
+  auto job = NewCommand(L"SearchByNickAndProfile", kFromClient, AnswerWithData(std::move(done)));
   if (!job) return;
   job->url.SetParam(L"SessionId", record_.SessionID);
   job->url.SetParam(L"Keyword", keyword);
@@ -255,12 +259,6 @@ void OBLogicWeb_User::OnGetUserAccountReply(const JoberDescReturn_Web* result) {
     u.PrivateDomain = got.PrivateDomain;
     DownloadHeadImages(result->job->origin(), got.HeadImageUrl);
   }
-  manager_->chain()->FireEvent(event);
-}
-
-void OBLogicWeb_User::OnSearchReply(const JoberDescReturn_Web* result) {
-  payload::SEVENT_RESPONSE_SearchByNickAndProfile event(result->job->origin(), result->reply,
-                                                        result->ok, result->text);
   manager_->chain()->FireEvent(event);
 }
 

@@ -49,8 +49,8 @@ class FrameWindows : public IPictureWindowHost,
   void ShowContextMenu();
   void ShowSettings(SettingsTab tab);
   CUserInfoDialog* EnsureUserInfo();
-  // The user's account and roles are asked for again; the editor shows
-  // when it exists.
+  // The editor shows, asking for the user's account and roles again; the
+  // account is refreshed also when there is no editor.
   void ShowUserInfo();
   // Sign-out: the profile editor forgets the user.
   void ResetUserInfo();
@@ -87,9 +87,10 @@ class FrameWindows : public IPictureWindowHost,
 
   // UserInfoHost
   const UserAccountRecord* CurrentUser() const override;
+  void RequestProfile(DataDone roles) override;
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override;
   void UpdateGameProfile(const std::wstring& json) override;
-  void RequestAvatarKey() override;
+  void RequestAvatarKey(DataDone done) override;
   void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) override;
 
   // IYesNoFrame

@@ -639,7 +639,8 @@ void COBLoginWnd::SetVisible(const wchar_t* name, bool visible) {
 }
 
 void COBLoginWnd::RequestGameFriends() {
-  if (links_.request_game_friends) links_.request_game_friends(kFromWindow);
+  // Without a main window nobody would list them.
+  if (links_.frame != nullptr) links_.frame->RequestGameFriends();
 }
 
 void COBLoginWnd::OpenUrl(const std::string& url) {

@@ -49,9 +49,6 @@ class COBLoginWnd : public OBUIWindow {
     IWebUser* user = nullptr;
     ILoginFrame* frame = nullptr;  // the main window; may be null
     ITrayTarget* tray = nullptr;   // the tray icon; may be null
-    // Asks for the friends of the user's game account (their reply event
-    // carries `origin`).
-    std::function<void(const FromHandle& origin)> request_game_friends;
     // Whether the current game's "ExitWithGame" option is on.
     std::function<bool()> exit_with_game;
     std::string register_url;

@@ -119,25 +119,17 @@ void CUserInfoDialog::InitControls() {
   city_info_.SetCombos(province_, city_);
   city_info_.LoadCityInfo(skin_folder_ + L"/CityInfo.txt");
 
-  if (events_ != nullptr) {
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetGameUserProfileList>(
-        [this](const payload::SEVENT_RESPONSE_GetGameUserProfileList& e) { OnRoleList(e); }));
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
-        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnNicknameResult(e); }));
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(
-        [this](const payload::SEVENT_RESPONSE_UpdateUserHeadImage& e) { OnHeadImageUpdated(e); }));
-    subscriptions_.push_back(
-        events_->Subscribe<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(
-            [this](const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt& e) {
-              OnAvatarKey(e);
-            }));
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
-        [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& e) {
-          OnAccountRefreshed(e);
-        }));
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
-        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnHeadPictureRefresh(e); }));
-  }
+  subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
+      [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) {
+        OnNicknameResult(e);
+        OnHeadPictureRefresh(e);
+      }));
+  subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(
+      [this](const payload::SEVENT_RESPONSE_UpdateUserHeadImage& e) { OnHeadImageUpdated(e); }));
+  subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
+      [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& e) {
+        OnAccountRefreshed(e);
+      }));
 }
 
 LRESULT CUserInfoDialog::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -188,6 +180,7 @@ void CUserInfoDialog::BuildRows() {
 }
 
 void CUserInfoDialog::ShowDialog(const wchar_t* picture) {
+  host_->RequestProfile(replies_.Bind([this](const DataReply& r) { OnRoleList(r); }));
   const UserAccountRecord* user = host_->CurrentUser();
   std::wstring image = picture != nullptr ? picture : L"";
   if (image.empty() && user != nullptr) image = user->HeadImageUrl;
@@ -205,10 +198,13 @@ void CUserInfoDialog::ShowDialog(const wchar_t* picture) {
   uilib::SetForegroundWindow(GetHWND());
   close_after_save_ = false;
   HideError();
-  host_->RequestAvatarKey();
+  host_->RequestAvatarKey(replies_.Bind([this](const DataReply& r) { OnAvatarKey(r); }));
 }
 
 void CUserInfoDialog::Reset() {
+  // A late answer would bring the earlier user's roles or key (which names
+  // the account the avatar editor uploads for).
+  replies_.Reset();
   HideError();
   HideDialog();
   SetRoleLabel(L"");
@@ -457,7 +453,7 @@ void CUserInfoDialog::Notify(TNotifyUI& msg) {
   }
 }
 
-void CUserInfoDialog::OnRoleList(const payload::SEVENT_RESPONSE_GetGameUserProfileList& reply) {
+void CUserInfoDialog::OnRoleList(const DataReply& reply) {
   if (!reply.ok) return;
   const bool was_modified = modified_;
   if (!ParseRoles(reply.text, &roles_)) return;
@@ -484,10 +480,8 @@ void CUserInfoDialog::OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUser
     status = status_value.asInt();
   if (has_status && (status == -9 || status == -10)) {
     ShowError(status == -9 ? L"注册昵称中包含敏感字符" : L"此昵称已被注册，请另换一个");
-    if (nickname_ != nullptr) {
-      nickname_->SetFocus();
-      nickname_->SetSelAll();
-    }
+    nickname_->SetFocus();
+    nickname_->SetSelAll();
     return;
   }
   if (has_status) {
@@ -504,8 +498,7 @@ void CUserInfoDialog::OnHeadImageUpdated(
   if (event.ok) SetModified(true);
 }
 
-void CUserInfoDialog::OnAvatarKey(
-    const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt& reply) {
+void CUserInfoDialog::OnAvatarKey(const DataReply& reply) {
   if (reply.ok) avatar_key_ = reply.text;
 }
 
@@ -523,7 +516,7 @@ void CUserInfoDialog::OnAccountRefreshed(
 void CUserInfoDialog::OnHeadPictureRefresh(const payload::SEVENT_RESPONSE_UpdateUserInfo& event) {
   if (!event.ok) return;
   const UserAccountRecord* user = host_->CurrentUser();
-  if (picture_ != nullptr && user != nullptr) picture_->SetBkImage(user->HeadImageUrl.c_str());
+  if (user != nullptr) picture_->SetBkImage(user->HeadImageUrl.c_str());
 }
 
 int CUserInfoDialog::RolesInView() const {

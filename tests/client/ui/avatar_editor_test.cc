@@ -346,7 +346,8 @@ class EditorOwningHost : public UserInfoHost {
   const UserAccountRecord* CurrentUser() const override { return &user; }
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>&) override {}
   void UpdateGameProfile(const std::wstring&) override {}
-  void RequestAvatarKey() override {}
+  void RequestProfile(DataDone) override {}
+  void RequestAvatarKey(DataDone done) override { key_done = std::move(done); }
   void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) override {
     if (!f_->editor)
       f_->editor = std::make_unique<COBUpdateUserImageDlg>(dialog_window, f_->Setup());
@@ -354,6 +355,7 @@ class EditorOwningHost : public UserInfoHost {
   }
   UserAccountRecord user;
   uilib::HWND dialog_window = 0;
+  DataDone key_done;  // the latest request's
 
  private:
   EditorFixture* f_;
@@ -371,11 +373,9 @@ TEST(AvatarEditorTest, TheProfileEditorOpensItWithTheCurrentUsersKey) {
   CUserInfoDialog dialog(&host, &events, &context);
   host.dialog_window = dialog.CreateDialogWindow(0);
   ASSERT_NE(0u, host.dialog_window);
-  const FromHandle origin{2, 0};
   auto open_with_key = [&](const std::wstring& key) {
     dialog.ShowDialog(nullptr);
-    payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt reply(origin, L"", true, key);
-    events.FireEvent(reply);
+    if (host.key_done) host.key_done(DataReply{true, key, L""});
     return driver::Click(dialog.paint_manager(), L"change_picture_button");
   };
   ASSERT_TRUE(open_with_key(L"first-key"));

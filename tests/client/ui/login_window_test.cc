@@ -52,7 +52,6 @@ class FakeWeb : public SignedOutWebUser {
   std::vector<LoginCall> logins;
   int logouts = 0;
   std::vector<std::wstring> nicknames;
-  int friend_requests = 0;
   UserAccountRecord user;
 };
 
@@ -64,11 +63,13 @@ class FakeFrame : public ILoginFrame, public ITrayTarget {
     handovers.push_back({state, stood});
   }
   void SetTargetWindow(HWND target) override { tray_target = target; }
+  void RequestGameFriends() override { ++friend_requests; }
 
   HWND hwnd = 0;
   SignInState sign_in_state = SignInState::kNotYet;
   std::vector<std::pair<SignInState, LoginStood>> handovers;
   HWND tray_target = 0;
+  int friend_requests = 0;
 };
 
 class LoginWindowTest : public ::testing::Test {
@@ -90,7 +91,6 @@ class LoginWindowTest : public ::testing::Test {
     links.user = &web_;
     links.frame = &frame_;
     links.tray = &frame_;
-    links.request_game_friends = [this](const FromHandle&) { ++web_.friend_requests; };
     links.exit_with_game = [this] { return exit_with_game_; };
     links.register_url = "https://passport.example/PTNew/phone_default.aspx?from=0";
     login_ = std::make_unique<COBLoginWnd>(DefaultSkin(), links);
@@ -370,7 +370,7 @@ TEST_F(LoginWindowTest, AutoLoginGuestAndNicknameStep) {
   EXPECT_EQ(login_->state(), COBLoginWnd::State::kSignInWithAccount);
   EXPECT_TRUE(Visible(L"ContainerSignInWithAccount"));
   EXPECT_EQ(Text(L"sugerSideName"), L"tg");
-  EXPECT_EQ(web_.friend_requests, 1);
+  EXPECT_EQ(frame_.friend_requests, 1);
   EXPECT_TRUE(Selected(L"sugerSideName"));
   EXPECT_TRUE(Enabled(L"signInRightNow1"));
   // Typing needs 4-14 bytes; switching options needs 1-16.

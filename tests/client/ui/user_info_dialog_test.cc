@@ -94,7 +94,11 @@ class RecordingUserHost : public UserInfoHost {
     infos.push_back(fields);
   }
   void UpdateGameProfile(const std::wstring& json) override { profiles.push_back(json); }
-  void RequestAvatarKey() override { ++key_requests; }
+  void RequestProfile(DataDone roles) override { roles_done.push_back(std::move(roles)); }
+  void RequestAvatarKey(DataDone done) override {
+    ++key_requests;
+    key_done.push_back(std::move(done));
+  }
   void OpenAvatarEditor(const std::wstring& key, const RECT& at) override {
     editors.push_back(key + L"@" + std::to_wstring(at.left) + L"," + std::to_wstring(at.top));
   }
@@ -103,6 +107,7 @@ class RecordingUserHost : public UserInfoHost {
   std::vector<std::wstring> profiles;
   std::vector<std::wstring> editors;
   int key_requests = 0;
+  std::vector<DataDone> roles_done, key_done;  // one per request
 };
 
 std::wstring RoleJson(int n) {
@@ -166,8 +171,8 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
 
   dialog.ShowDialog(nullptr);
   EXPECT_EQ(host.key_requests, 1);
-  payload::SEVENT_RESPONSE_GetGameUserProfileList list(origin, L"", true, RoleJson(120));
-  events.FireEvent(list);
+  ASSERT_EQ(host.roles_done.size(), 1u);
+  host.roles_done[0](DataReply{true, RoleJson(120), L""});
   ASSERT_EQ(dialog.roles().size(), 100u);
   EXPECT_EQ(dialog.roles()[0].ID, L"r3");
   EXPECT_EQ(dialog.roles()[1].ID, L"r2");
@@ -251,14 +256,17 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
 
   // The avatar editor gets the key of the user signed in now, never an
   // earlier user's.
-  payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt key(origin, L"", true, L"key-1");
-  events.FireEvent(key);
+  host.key_done.back()(DataReply{true, L"key-1", L""});
   dialog.ShowDialog(nullptr);
   ASSERT_TRUE(driver::Click(pm, L"change_picture_button"));
+  const size_t asked_before_sign_out = host.key_done.size();
   dialog.Reset();
   EXPECT_TRUE(C(L"noroletiplabel")->IsVisible());
   EXPECT_EQ(C(L"role_name_label")->GetText(), L"N/A");
   EXPECT_EQ(province->GetText(), L"-");
+  // The answer to the key asked for before the sign-out comes late: it is
+  // the earlier user's, and dropped.
+  host.key_done[asked_before_sign_out - 1](DataReply{true, L"key-late", L""});
   dialog.ShowDialog(nullptr);
   ASSERT_TRUE(driver::Click(pm, L"change_picture_button"));
   ASSERT_EQ(host.editors.size(), 1u);

@@ -167,7 +167,7 @@ TEST_F(UserSessionTest, SignOutCancelsQueuedWorkTellsTheServiceAndFiresThreeThen
   standin_.Fault("command=GetDataPrompt&mode=slow&delay_ms=1500");
   user().GetDataPrompt();  // runs, holding the worker
   ASSERT_TRUE(standin_.WaitForRequests("GetDataPrompt", 2));
-  user().SearchByNickAndProfile(L"x", L"1", L"100");  // queued behind it
+  user().SearchByNickAndProfile(L"x", L"1", L"100", RecordData(kSearchReply));  // queued behind it
   user().UserLogout();
   EXPECT_EQ(seen, (std::vector<std::string>{"3:in", "4:out"}));
   EXPECT_EQ(host_.cleared_shots, 1);
@@ -187,7 +187,7 @@ TEST_F(UserSessionTest, SignOutCancelsQueuedWorkTellsTheServiceAndFiresThreeThen
   manager_->Other().GetServerDateTime();
   ASSERT_TRUE(PumpUntil([&] { return events_.Count(30) == 1; }));
   EXPECT_EQ(standin_.RequestsFor("SearchByNickAndProfile").size(), 0u);
-  EXPECT_EQ(events_.Count(6), 0u);
+  EXPECT_EQ(events_.Count(kSearchReply), 0u);
   // The prompt that was on its way belongs to the user who has gone.
   EXPECT_EQ(events_.Count(12), 0u);
   EXPECT_EQ(user().new_fans_count(), 0);
@@ -212,7 +212,7 @@ TEST_F(UserSessionTest, SignOutAnswersTheCancelledUploadsAndPostsWithAFailure) {
   standin_.Fault("path=/head/hold.jpg&mode=timeout&hold_ms=20000");
   user().GetDataPrompt();  // holds the normal worker
   manager_->Game().GameDownloadFile(Utf8ToWide(standin_.base_url() + "/head/hold.jpg"),
-                                    ProgramPath("hold.jpg"));
+                                    ProgramPath("hold.jpg"), nullptr);
   ASSERT_TRUE(standin_.WaitForRequests("GetDataPrompt", 2));
   ASSERT_TRUE(standin_.WaitForRequests("/head/hold.jpg"));
   manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(first));

@@ -34,7 +34,6 @@ void EventRecorder::Attach(EventChain* chain) {
   Listen<payload::SEVENT_RESPONSE_BeforeUserLogout>(chain);
   Listen<payload::SEVENT_RESPONSE_UserLogout>(chain);
   Listen<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(chain);
-  Listen<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(chain);
   Listen<payload::SEVENT_RESPONSE_UpdateUserInfo>(chain);
   Listen<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(chain);
   Listen<payload::SEVENT_RESPONSE_GetDataPrompt>(chain);
@@ -42,13 +41,8 @@ void EventRecorder::Attach(EventChain* chain) {
   Listen<payload::SEVENT_RESPONSE_ResetMessageCount>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetFansCount>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetMirrorBlogCount>(chain);
-  Listen<payload::SEVENT_RESPONSE_AddFollowList>(chain);
   Listen<payload::SEVENT_RESPONSE_Addblog>(chain);
-  Listen<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(chain);
-  Listen<payload::SEVENT_RESPONSE_GameDownloadFile>(chain);
-  Listen<payload::SEVENT_RESPONSE_GetGameUserProfileList>(chain);
   Listen<payload::SEVENT_RESPONSE_GetServerDateTime>(chain);
-  Listen<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(chain);
   Listen<payload::SEVENT_RESPONSE_DownloadServerConfig>(chain);
 }
 
@@ -74,20 +68,8 @@ void EventRecorder::Record(const EventParameter* p) {
     case 5:
       OkText<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(p, &e);
       break;
-    case 6:
-      OkText<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(p, &e);
-      break;
-    case 20:
-      OkText<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(p, &e);
-      break;
-    case 23:
-      OkText<payload::SEVENT_RESPONSE_GetGameUserProfileList>(p, &e);
-      break;
     case 30:
       OkText<payload::SEVENT_RESPONSE_GetServerDateTime>(p, &e);
-      break;
-    case 31:
-      OkText<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(p, &e);
       break;
     case 10:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_UpdateUserInfo*>(p)->ok;
@@ -95,17 +77,9 @@ void EventRecorder::Record(const EventParameter* p) {
     case 11:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_UpdateUserHeadImage*>(p)->ok;
       break;
-    case 17:
-      e.ok = static_cast<const payload::SEVENT_RESPONSE_AddFollowList*>(p)->ok;
-      break;
     case 19:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_Addblog*>(p)->ok;
       break;
-    case 21: {
-      auto* x = static_cast<const payload::SEVENT_RESPONSE_GameDownloadFile*>(p);
-      e.ok = x->ok, e.url = x->url, e.local_file = x->local_file;
-      break;
-    }
     default:
       break;
   }
@@ -289,6 +263,32 @@ FeedbackDone WebTestFixture::RecordFeedback() {
     e.id = kFeedbackReply;
     e.param = reply.reply;
     e.ok = reply.ok;
+    events_.Add(std::move(e));
+  };
+}
+
+DataDone WebTestFixture::RecordData(int32_t id, const FromHandle& requester) {
+  return [this, id, requester](const DataReply& reply) {
+    RecordedEvent e;
+    e.id = id;
+    e.kind = requester.kind;
+    e.handle = requester.handle;
+    e.param = reply.reply;
+    e.ok = reply.ok;
+    e.text = reply.text;
+    events_.Add(std::move(e));
+  };
+}
+
+DownloadDone WebTestFixture::RecordDownload(const FromHandle& requester) {
+  return [this, requester](const DownloadReply& reply) {
+    RecordedEvent e;
+    e.id = kDownloadReply;
+    e.kind = requester.kind;
+    e.handle = requester.handle;
+    e.ok = reply.ok;
+    e.url = reply.url;
+    e.local_file = reply.local_file;
     events_.Add(std::move(e));
   };
 }
