@@ -13,7 +13,6 @@ enum EventId : int32_t {
   SEVENT_RESPONSE_UserLogout = 4,
   SEVENT_RESPONSE_GetUserAccountByAccount = 5,
   SEVENT_RESPONSE_UpdateUserInfo = 10,
-  SEVENT_RESPONSE_UpdateUserHeadImage = 11,
   SEVENT_RESPONSE_GetDataPrompt = 12,
   SEVENT_RESPONSE_ResetAboutUserCount = 13,
   SEVENT_RESPONSE_ResetMessageCount = 14,

@@ -71,7 +71,6 @@ using SEVENT_RESPONSE_GetUserAccountByAccount =
 // Also fired, with origin {0, 0} and the address as `param`, for every
 // finished head-image download.
 using SEVENT_RESPONSE_UpdateUserInfo = WebReplyOk<::SEVENT_RESPONSE_UpdateUserInfo>;
-using SEVENT_RESPONSE_UpdateUserHeadImage = WebReplyOk<::SEVENT_RESPONSE_UpdateUserHeadImage>;
 
 // The new-item counters changed; they are read from the user object.
 struct SEVENT_RESPONSE_GetDataPrompt : EVENT_DATA_STRINGPARAM1 {

@@ -54,8 +54,8 @@ void RegisterClientIcons(const std::wstring& program_folder) {
 class WebAvatarHost : public AvatarEditorHost {
  public:
   explicit WebAvatarHost(WebLogicManager& web) : web_(web) {}
-  void UpdateUserHeadImage(const std::wstring& url) override {
-    web_.User().UpdateUserHeadImage(url);
+  void UpdateUserHeadImage(const std::wstring& url, DataDone done) override {
+    web_.User().UpdateUserHeadImage(url, std::move(done));
   }
 
  private:
@@ -124,8 +124,9 @@ void DesktopUserInterface::CreateMainWindows(OBApplication* app) {
   };
   links.community_site = site;
   links.about = {brx::util::GetEditionVersion(), brx::util::GetEditionKeyDesc(), pages_.home_page};
-  links.open_avatar_editor = [this, app](const std::wstring& key, const uilib::RECT& at) {
-    OpenAvatarEditor(app, key, at);
+  links.open_avatar_editor = [this, app](const std::wstring& key, const uilib::RECT& at,
+                                         DataDone saved) {
+    OpenAvatarEditor(app, key, at, std::move(saved));
   };
   avatar_host_ = std::make_unique<WebAvatarHost>(web);
   frame_services_ =
@@ -200,7 +201,7 @@ void DesktopUserInterface::PlaceLoginWindow(bool hidden) {
 }
 
 void DesktopUserInterface::OpenAvatarEditor(OBApplication* app, const std::wstring& key,
-                                            const uilib::RECT& at) {
+                                            const uilib::RECT& at, DataDone saved) {
   if (!frame_ || composition_.web_logic() == nullptr) return;
   const std::wstring upload = AvatarUploadUrl(composition_.web_logic()->manager().ServerConfig());
   if (upload.empty()) {
@@ -222,7 +223,7 @@ void DesktopUserInterface::OpenAvatarEditor(OBApplication* app, const std::wstri
     setup.upload_url = upload;
     avatar_ = std::make_unique<COBUpdateUserImageDlg>(owner, std::move(setup));
   }
-  avatar_->ShowAt(at, key);
+  avatar_->ShowAt(at, key, std::move(saved));
 }
 
 void DesktopUserInterface::ShowLoginWindow() {

@@ -166,6 +166,7 @@ void WebFrameServices::RequestAvatarKey(DataDone done) {
   web_.Other().GetCurrentUserQtidByEncrypt(std::move(done));
 }
 
-void WebFrameServices::OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) {
-  if (links_.open_avatar_editor) links_.open_avatar_editor(key, at);
+void WebFrameServices::OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at,
+                                        DataDone saved) {
+  if (links_.open_avatar_editor) links_.open_avatar_editor(key, at, std::move(saved));
 }

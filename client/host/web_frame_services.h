@@ -38,7 +38,8 @@ class WebFrameServices : public FrameServices {
     std::string community_site;
     CAboutDialog::Info about;
     // The avatar editor; empty: the profile editor cannot open it.
-    std::function<void(const std::wstring& key, const uilib::RECT& at)> open_avatar_editor;
+    std::function<void(const std::wstring& key, const uilib::RECT& at, DataDone saved)>
+        open_avatar_editor;
   };
 
   WebFrameServices(WebLogicManager& web, ConfigStore& config, std::wstring program_dir,
@@ -86,7 +87,7 @@ class WebFrameServices : public FrameServices {
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override;
   void UpdateGameProfile(const std::wstring& json) override;
   void RequestAvatarKey(DataDone done) override;
-  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) override;
+  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) override;
 
  private:
   WebLogicManager& web_;

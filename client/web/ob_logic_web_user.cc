@@ -153,10 +153,12 @@ void OBLogicWeb_User::UpdateUserInfo(const std::map<std::wstring, std::wstring>&
   Post(std::move(job));
 }
 
-void OBLogicWeb_User::UpdateUserHeadImage(const std::wstring& image_url) {
+void OBLogicWeb_User::UpdateUserHeadImage(const std::wstring& image_url, DataDone done) {
   if (!IsLoggedIn()) return;
-  auto job =
-      NewCommand(L"UpdateUserHeadImage", kFromClient, &OBLogicWeb_User::OnUpdateUserHeadImageReply);
+  auto job = NewCommand(L"UpdateUserHeadImage", kFromClient,
+                        [this, done = std::move(done)](const JoberDescReturn_Web* r) {
+                          OnUpdateUserHeadImageReply(r, done);
+                        });
   if (!job) return;
   job->url.SetParam(L"SessionId", record_.SessionID);
   job->url.SetParam(L"UserAccountId", record_.UserAccountId);
@@ -268,11 +270,10 @@ void OBLogicWeb_User::OnUpdateUserInfoReply(const JoberDescReturn_Web* result) {
   manager_->chain()->FireEvent(event);
 }
 
-void OBLogicWeb_User::OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result) {
+void OBLogicWeb_User::OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result,
+                                                 const DataDone& done) {
   if (result->ok) GetUserAccountByAccount();
-  payload::SEVENT_RESPONSE_UpdateUserHeadImage event(result->job->origin(), result->reply,
-                                                     result->ok);
-  manager_->chain()->FireEvent(event);
+  if (done) done(DataReply{result->ok, result->text, result->reply});
 }
 
 void OBLogicWeb_User::OnGetDataPromptReply(const JoberDescReturn_Web* result, uint64_t sign_in) {

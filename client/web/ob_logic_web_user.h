@@ -18,7 +18,8 @@ class WebLogicManager;
 // the web service returned, the head images on disk and the new-item
 // counters. Sends the "UserAccount" commands, keeps the record current
 // from their replies and fires the reply events (0 to 16) but for the
-// friend search's, which answers its requester alone.
+// friend search's and the head image's, which answer their requester
+// alone.
 //
 // A failed sign-in leaves a signed-in user as it was; only a sign-in the
 // service refused (Status not 0) clears the remembered account and
@@ -62,7 +63,10 @@ class OBLogicWeb_User : public IWebUser {
   void UpdateNickName(const std::wstring& nick_name) override;
   // Sends every entry of `fields` (name -> value) besides the session.
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields);
-  void UpdateUserHeadImage(const std::wstring& image_url);
+  // `done` runs with the reply; not at all when nothing was sent or a
+  // sign-out cancelled the request. A taken image refreshes the account
+  // (event 5) for everyone.
+  void UpdateUserHeadImage(const std::wstring& image_url, DataDone done);
   void GetDataPrompt();
 
   // Local resets of the new-item counters; each fires its event (16, 13,
@@ -105,7 +109,7 @@ class OBLogicWeb_User : public IWebUser {
   bool AcceptLogin(const JoberDescReturn_Web* result, uint8_t by_ticket);
   void OnGetUserAccountReply(const JoberDescReturn_Web* result);
   void OnUpdateUserInfoReply(const JoberDescReturn_Web* result);
-  void OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result);
+  void OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result, const DataDone& done);
   void OnGetDataPromptReply(const JoberDescReturn_Web* result, uint64_t sign_in);
   void OnHeadImageDownloaded(const JoberDescReturn_Web* result, HeadImage which, uint64_t sign_in,
                              int round);

@@ -94,5 +94,6 @@ class FrameServices {
   virtual void UpdateGameProfile(const std::wstring& json) = 0;
   // The key the avatar editor's page names the signed-in user with.
   virtual void RequestAvatarKey(DataDone done) = 0;
-  virtual void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) = 0;
+  // `saved` runs with the service's answer to each head picture put up.
+  virtual void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) = 0;
 };

@@ -236,8 +236,9 @@ void FrameWindows::UpdateGameProfile(const std::wstring& json) {
 
 void FrameWindows::RequestAvatarKey(DataDone done) { services_->RequestAvatarKey(std::move(done)); }
 
-void FrameWindows::OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) {
-  services_->OpenAvatarEditor(key, at);
+void FrameWindows::OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at,
+                                    DataDone saved) {
+  services_->OpenAvatarEditor(key, at, std::move(saved));
 }
 
 // ---- IYesNoFrame

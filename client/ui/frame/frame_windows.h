@@ -91,7 +91,7 @@ class FrameWindows : public IPictureWindowHost,
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override;
   void UpdateGameProfile(const std::wstring& json) override;
   void RequestAvatarKey(DataDone done) override;
-  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) override;
+  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) override;
 
   // IYesNoFrame
   void HideAndSignOut() override;

@@ -124,8 +124,6 @@ void CUserInfoDialog::InitControls() {
         OnNicknameResult(e);
         OnHeadPictureRefresh(e);
       }));
-  subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(
-      [this](const payload::SEVENT_RESPONSE_UpdateUserHeadImage& e) { OnHeadImageUpdated(e); }));
   subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
       [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& e) {
         OnAccountRefreshed(e);
@@ -393,7 +391,8 @@ void CUserInfoDialog::OpenAvatarEditor() {
   rc.right += 35;
   rc.top += 35;
   rc.bottom += 35;
-  host_->OpenAvatarEditor(avatar_key_, rc);
+  host_->OpenAvatarEditor(avatar_key_, rc,
+                          replies_.Bind([this](const DataReply& r) { OnHeadImageUpdated(r); }));
 }
 
 void CUserInfoDialog::Notify(TNotifyUI& msg) {
@@ -493,9 +492,8 @@ void CUserInfoDialog::OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUser
   }
 }
 
-void CUserInfoDialog::OnHeadImageUpdated(
-    const payload::SEVENT_RESPONSE_UpdateUserHeadImage& event) {
-  if (event.ok) SetModified(true);
+void CUserInfoDialog::OnHeadImageUpdated(const DataReply& reply) {
+  if (reply.ok) SetModified(true);
 }
 
 void CUserInfoDialog::OnAvatarKey(const DataReply& reply) {

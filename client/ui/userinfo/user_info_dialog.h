@@ -37,8 +37,9 @@ class UserInfoHost {
   virtual void UpdateGameProfile(const std::wstring& json) = 0;
   virtual void RequestAvatarKey(DataDone done) = 0;
   // Opens the avatar editor at `at` with the key fetched for the user
-  // signed in now.
-  virtual void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) = 0;
+  // signed in now; `saved` runs with the service's answer to each head
+  // picture put up in it.
+  virtual void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) = 0;
 };
 
 // One of the user's game roles as the server lists it.
@@ -112,7 +113,7 @@ class CUserInfoDialog : public OBUIWindow {
   void OnRoleList(const DataReply& reply);
   void OnAvatarKey(const DataReply& reply);
   void OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
-  void OnHeadImageUpdated(const payload::SEVENT_RESPONSE_UpdateUserHeadImage& event);
+  void OnHeadImageUpdated(const DataReply& reply);
   void OnAccountRefreshed(const payload::SEVENT_RESPONSE_GetUserAccountByAccount& event);
   void OnHeadPictureRefresh(const payload::SEVENT_RESPONSE_UpdateUserInfo& event);
 

@@ -143,7 +143,7 @@ struct FakeFrameServices : FrameServices {
     log.push_back(L"avatar key");
     key_done = std::move(done);
   }
-  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT&) override {
+  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT&, DataDone) override {
     log.push_back(L"avatar " + key);
   }
 

@@ -99,7 +99,7 @@ class RecordingUserHost : public UserInfoHost {
     ++key_requests;
     key_done.push_back(std::move(done));
   }
-  void OpenAvatarEditor(const std::wstring& key, const RECT& at) override {
+  void OpenAvatarEditor(const std::wstring& key, const RECT& at, DataDone) override {
     editors.push_back(key + L"@" + std::to_wstring(at.left) + L"," + std::to_wstring(at.top));
   }
   UserAccountRecord user;

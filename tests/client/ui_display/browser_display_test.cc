@@ -459,7 +459,7 @@ struct DemoServices : FrameServices {
   void UpdateUserInfo(const std::map<std::wstring, std::wstring>&) override {}
   void UpdateGameProfile(const std::wstring&) override {}
   void RequestAvatarKey(DataDone) override {}
-  void OpenAvatarEditor(const std::wstring&, const uilib::RECT&) override {}
+  void OpenAvatarEditor(const std::wstring&, const uilib::RECT&, DataDone) override {}
 };
 
 // A probe page: every page function the client might call reports what it

@@ -38,11 +38,12 @@ TEST_F(UserSessionTest, HeadImageRoundsSkipEmptyEntriesNumberOnAndClearTheFolder
   std::string folder = program_.Sub("Users/demo/HeadImage/");
   std::string list =
       standin_.base_url() + "/head/x_small.jpg,," + standin_.base_url() + "/head/x_big.jpg";
-  user().UpdateUserHeadImage(Utf8ToWide(list));
-  // Reply 11, then the refresh (event 5) starts a new round: two images.
-  ASSERT_TRUE(PumpUntil(
-      [&] { return events_.Count(11) == 1 && events_.Count(5) == 1 && events_.Count(10) == 2; }));
-  EXPECT_EQ(events_.Of(11)[0].ok, 1);
+  user().UpdateUserHeadImage(Utf8ToWide(list), RecordData(kHeadImageReply));
+  // The reply, then the refresh (event 5) starts a new round: two images.
+  ASSERT_TRUE(PumpUntil([&] {
+    return events_.Count(kHeadImageReply) == 1 && events_.Count(5) == 1 && events_.Count(10) == 2;
+  }));
+  EXPECT_EQ(events_.Of(kHeadImageReply)[0].ok, 1);
   EXPECT_EQ(standin_.RequestsFor("UpdateUserHeadImage").at(0).Param("HeadImageUrl"), list);
   EXPECT_EQ(standin_.RequestsTo("/head/x_mid.jpg").size(), 0u);
   EXPECT_EQ(
@@ -59,7 +60,7 @@ TEST_F(UserSessionTest, HeadImageRoundsSkipEmptyEntriesNumberOnAndClearTheFolder
   EXPECT_FALSE(PathExists(WideToUtf8(user().record().mid_head_image_path)));
 
   // A failed download keeps the previous path and still reports, ok 0.
-  user().UpdateUserHeadImage(Utf8ToWide(standin_.base_url() + "/missing/a.jpg"));
+  user().UpdateUserHeadImage(Utf8ToWide(standin_.base_url() + "/missing/a.jpg"), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return events_.Count(5) == 2 && events_.Count(10) == 3; }));
   EXPECT_EQ(events_.Of(10)[2].ok, 0);
   EXPECT_EQ(events_.Of(10)[2].kind, 0);

@@ -104,7 +104,7 @@ TEST_F(WebCommandsTest, WithoutSessionNothingIsSentAndWaitingPostersStillHearBac
   manager_->User().GetUserAccountByAccount();
   manager_->User().SearchByNickAndProfile(L"a", L"1", L"100", RecordData(kSearchReply));
   manager_->User().UpdateNickName(L"n");
-  manager_->User().UpdateUserHeadImage(L"http://x/y.jpg");
+  manager_->User().UpdateUserHeadImage(L"http://x/y.jpg", RecordData(kHeadImageReply));
   manager_->User().GetDataPrompt();
   manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(game));
   manager_->Blog().AddBlog(L"text", L"Demo", L"", L"other", RecordPost(game));

@@ -35,7 +35,6 @@ void EventRecorder::Attach(EventChain* chain) {
   Listen<payload::SEVENT_RESPONSE_UserLogout>(chain);
   Listen<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(chain);
   Listen<payload::SEVENT_RESPONSE_UpdateUserInfo>(chain);
-  Listen<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(chain);
   Listen<payload::SEVENT_RESPONSE_GetDataPrompt>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetAboutUserCount>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetMessageCount>(chain);
@@ -73,9 +72,6 @@ void EventRecorder::Record(const EventParameter* p) {
       break;
     case 10:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_UpdateUserInfo*>(p)->ok;
-      break;
-    case 11:
-      e.ok = static_cast<const payload::SEVENT_RESPONSE_UpdateUserHeadImage*>(p)->ok;
       break;
     case 19:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_Addblog*>(p)->ok;
