@@ -154,8 +154,9 @@ void WebFrameServices::RequestProfile(DataDone roles) {
   web_.Game().GetGameUserProfileList(std::move(roles));
 }
 
-void WebFrameServices::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) {
-  web_.User().UpdateUserInfo(fields);
+void WebFrameServices::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                                      DataDone done) {
+  web_.User().UpdateUserInfo(fields, std::move(done));
 }
 
 void WebFrameServices::UpdateGameProfile(const std::wstring& json) {

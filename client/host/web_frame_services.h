@@ -84,7 +84,7 @@ class WebFrameServices : public FrameServices {
                     FeedbackDone done) override;
   const UserAccountRecord* CurrentUser() override;
   void RequestProfile(DataDone roles) override;
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override;
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done) override;
   void UpdateGameProfile(const std::wstring& json) override;
   void RequestAvatarKey(DataDone done) override;
   void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) override;

@@ -139,13 +139,17 @@ void OBLogicWeb_User::SearchByNickAndProfile(const std::wstring& keyword, const 
   Post(std::move(job));
 }
 
-void OBLogicWeb_User::UpdateNickName(const std::wstring& nick_name) {
-  UpdateUserInfo({{L"NickName", nick_name}});
+void OBLogicWeb_User::UpdateNickName(const std::wstring& nick_name, DataDone done) {
+  UpdateUserInfo({{L"NickName", nick_name}}, std::move(done));
 }
 
-void OBLogicWeb_User::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) {
+void OBLogicWeb_User::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                                     DataDone done) {
   if (!IsLoggedIn()) return;
-  auto job = NewCommand(L"UpdateUserInfo", kFromClient, &OBLogicWeb_User::OnUpdateUserInfoReply);
+  auto job = NewCommand(L"UpdateUserInfo", kFromClient,
+                        [this, done = std::move(done)](const JoberDescReturn_Web* r) {
+                          OnUpdateUserInfoReply(r, done);
+                        });
   if (!job) return;
   job->url.SetParam(L"SessionId", record_.SessionID);
   job->url.SetParam(L"UserAccountId", record_.UserAccountId);
@@ -264,10 +268,14 @@ void OBLogicWeb_User::OnGetUserAccountReply(const JoberDescReturn_Web* result) {
   manager_->chain()->FireEvent(event);
 }
 
-void OBLogicWeb_User::OnUpdateUserInfoReply(const JoberDescReturn_Web* result) {
+void OBLogicWeb_User::OnUpdateUserInfoReply(const JoberDescReturn_Web* result,
+                                            const DataDone& done) {
   if (result->ok) GetUserAccountByAccount();
+  // Everyone hears that the profile changed before its requester does, as
+  // with a new blog entry.
   payload::SEVENT_RESPONSE_UpdateUserInfo event(result->job->origin(), result->reply, result->ok);
   manager_->chain()->FireEvent(event);
+  if (done) done(DataReply{result->ok, result->text, result->reply});
 }
 
 void OBLogicWeb_User::OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result,

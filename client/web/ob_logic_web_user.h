@@ -60,9 +60,11 @@ class OBLogicWeb_User : public IWebUser {
   // sign-out cancelled the search.
   void SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
                               const std::wstring& page_size, DataDone done);
-  void UpdateNickName(const std::wstring& nick_name) override;
-  // Sends every entry of `fields` (name -> value) besides the session.
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields);
+  void UpdateNickName(const std::wstring& nick_name, DataDone done) override;
+  // Sends every entry of `fields` (name -> value) besides the session. The
+  // reply goes to everyone (event 10), then to `done` (may be empty); not
+  // at all when nothing was sent or a sign-out cancelled the request.
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done);
   // `done` runs with the reply; not at all when nothing was sent or a
   // sign-out cancelled the request. A taken image refreshes the account
   // (event 5) for everyone.
@@ -108,7 +110,7 @@ class OBLogicWeb_User : public IWebUser {
   // changed) when the reply does not hold a readable account.
   bool AcceptLogin(const JoberDescReturn_Web* result, uint8_t by_ticket);
   void OnGetUserAccountReply(const JoberDescReturn_Web* result);
-  void OnUpdateUserInfoReply(const JoberDescReturn_Web* result);
+  void OnUpdateUserInfoReply(const JoberDescReturn_Web* result, const DataDone& done);
   void OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result, const DataDone& done);
   void OnGetDataPromptReply(const JoberDescReturn_Web* result, uint64_t sign_in);
   void OnHeadImageDownloaded(const JoberDescReturn_Web* result, HeadImage which, uint64_t sign_in,

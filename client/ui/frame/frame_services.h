@@ -90,7 +90,8 @@ class FrameServices {
   // is refreshed for everyone (on the event chain), the roles answer
   // `roles` (which may be empty).
   virtual void RequestProfile(DataDone roles) = 0;
-  virtual void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) = 0;
+  virtual void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                              DataDone done) = 0;
   virtual void UpdateGameProfile(const std::wstring& json) = 0;
   // The key the avatar editor's page names the signed-in user with.
   virtual void RequestAvatarKey(DataDone done) = 0;

@@ -226,8 +226,9 @@ const UserAccountRecord* FrameWindows::CurrentUser() const { return services_->C
 
 void FrameWindows::RequestProfile(DataDone roles) { services_->RequestProfile(std::move(roles)); }
 
-void FrameWindows::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) {
-  services_->UpdateUserInfo(fields);
+void FrameWindows::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                                  DataDone done) {
+  services_->UpdateUserInfo(fields, std::move(done));
 }
 
 void FrameWindows::UpdateGameProfile(const std::wstring& json) {

@@ -7,6 +7,7 @@
 
 #include "client/core/core_events.h"
 #include "client/core/event_chain.h"
+#include "client/core/reply_guard.h"
 #include "client/core/web_events.h"
 #include "client/core/web_user.h"
 #include "client/ui/base/ob_ui_window.h"
@@ -116,7 +117,8 @@ class COBLoginWnd : public OBUIWindow {
   void OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& reply);
   void OnSetNickName(const payload::SEVENT_USERINFO_SETNICKNAME& event);
   void OnRequestLogin(const payload::SEVENT_USERINFO_REQUESTLOGIN& event);
-  void OnUpdateUserInfo(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
+  void OnNickNameReply(const DataReply& reply);
+  void SendNickName(const std::wstring& nick);
   void OnGameDetach(const payload::SEVENT_GAME_DETACH& detach);
 
   bool FrameWaitsForLogin() const;
@@ -130,6 +132,8 @@ class COBLoginWnd : public OBUIWindow {
   Links links_;
   std::unique_ptr<CWarningDialog> warning_;
   EventSubscriptions subscriptions_;
+  // The window's own requests answer only while it lives.
+  ReplyGuard replies_;
 
   State state_ = State::kNone;
   bool ticket_login_ = false;

@@ -120,10 +120,7 @@ void CUserInfoDialog::InitControls() {
   city_info_.LoadCityInfo(skin_folder_ + L"/CityInfo.txt");
 
   subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
-      [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) {
-        OnNicknameResult(e);
-        OnHeadPictureRefresh(e);
-      }));
+      [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnHeadPictureRefresh(e); }));
   subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
       [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& e) {
         OnAccountRefreshed(e);
@@ -360,7 +357,7 @@ void CUserInfoDialog::Save() {
     stored_city_ = city;
     stored_mood_ = mood;
     stored_display_row_ = selected;
-    host_->UpdateUserInfo(fields);
+    host_->UpdateUserInfo(fields, replies_.Bind([this](const DataReply& r) { OnSaveReply(r); }));
   }
   bool any_row_changed = false;
   Json::Value list(Json::arrayValue);
@@ -463,12 +460,11 @@ void CUserInfoDialog::OnRoleList(const DataReply& reply) {
   }
 }
 
-void CUserInfoDialog::OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply) {
-  // The sign-in's nickname step gets the same reply; a hidden dialog has
-  // nothing waiting for it.
+void CUserInfoDialog::OnSaveReply(const DataReply& reply) {
+  // A dialog the user has left has nothing waiting for the answer.
   if (!uilib::IsWindowVisible(GetHWND())) return;
   Json::Value root;
-  if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply.param), &root) || !root.isObject())
+  if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply.reply), &root) || !root.isObject())
     return;
   const Json::Value& status_value = root["Status"];
   const bool has_status = !status_value.isNull();

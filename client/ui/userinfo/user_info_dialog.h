@@ -33,7 +33,9 @@ class UserInfoHost {
   // The user's account, refreshed for everyone, and game roles, which
   // answer `roles`.
   virtual void RequestProfile(DataDone roles) = 0;
-  virtual void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) = 0;
+  // `done` runs with the reply.
+  virtual void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                              DataDone done) = 0;
   virtual void UpdateGameProfile(const std::wstring& json) = 0;
   virtual void RequestAvatarKey(DataDone done) = 0;
   // Opens the avatar editor at `at` with the key fetched for the user
@@ -112,7 +114,7 @@ class CUserInfoDialog : public OBUIWindow {
 
   void OnRoleList(const DataReply& reply);
   void OnAvatarKey(const DataReply& reply);
-  void OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
+  void OnSaveReply(const DataReply& reply);
   void OnHeadImageUpdated(const DataReply& reply);
   void OnAccountRefreshed(const payload::SEVENT_RESPONSE_GetUserAccountByAccount& event);
   void OnHeadPictureRefresh(const payload::SEVENT_RESPONSE_UpdateUserInfo& event);

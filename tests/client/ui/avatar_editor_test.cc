@@ -348,7 +348,7 @@ class EditorOwningHost : public UserInfoHost {
  public:
   explicit EditorOwningHost(EditorFixture* f) : f_(f) {}
   const UserAccountRecord* CurrentUser() const override { return &user; }
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>&) override {}
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>&, DataDone) override {}
   void UpdateGameProfile(const std::wstring&) override {}
   void RequestProfile(DataDone) override {}
   void RequestAvatarKey(DataDone done) override { key_done = std::move(done); }

@@ -28,7 +28,7 @@ struct FakeFrameServices : FrameServices {
   std::vector<UploadDone> upload_done;      // one per upload
   std::vector<DownloadDone> download_done;  // one per download
   // The latest request's.
-  DataDone search_done, friends_done, roles_done, key_done;
+  DataDone search_done, friends_done, roles_done, key_done, user_update_done;
   std::vector<std::wstring> opened, log;
   std::map<std::wstring, std::wstring> config;
 
@@ -135,8 +135,9 @@ struct FakeFrameServices : FrameServices {
     log.push_back(L"profile");
     roles_done = std::move(roles);
   }
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override {
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done) override {
     user_updates.push_back(fields);
+    user_update_done = std::move(done);
   }
   void UpdateGameProfile(const std::wstring& json) override { profile_updates.push_back(json); }
   void RequestAvatarKey(DataDone done) override {

@@ -460,8 +460,8 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
   ASSERT_EQ(1u, services.user_updates.size());
   EXPECT_EQ(L"新昵称", services.user_updates[0][L"NickName"]);
   EXPECT_EQ(L"r0", services.user_updates[0][L"DisplayRoleId"]);
-  payload::SEVENT_RESPONSE_UpdateUserInfo saved(FromHandle{2, 0}, L"{\"Status\":\"0\"}", true);
-  services.events.FireEvent(saved);
+  ASSERT_TRUE(services.user_update_done);
+  services.user_update_done(DataReply{true, L"", L"{\"Status\":\"0\"}"});
   EXPECT_FALSE(IsWindowVisible(profile->GetHWND()));
 
   // The feedback form, modal; its text goes to the web service.

@@ -90,8 +90,9 @@ TEST(CityInfoTest, TheShippedFileListsEveryProvince) {
 class RecordingUserHost : public UserInfoHost {
  public:
   const UserAccountRecord* CurrentUser() const override { return &user; }
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override {
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done) override {
     infos.push_back(fields);
+    info_done = std::move(done);
   }
   void UpdateGameProfile(const std::wstring& json) override { profiles.push_back(json); }
   void RequestProfile(DataDone roles) override { roles_done.push_back(std::move(roles)); }
@@ -108,6 +109,7 @@ class RecordingUserHost : public UserInfoHost {
   std::vector<std::wstring> editors;
   int key_requests = 0;
   std::vector<DataDone> roles_done, key_done;  // one per request
+  DataDone info_done;                          // the latest save's
 };
 
 std::wstring RoleJson(int n) {
@@ -240,8 +242,7 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
   EXPECT_LT(profile.find("\"2\""), profile.find("\"r2\""));  // r3 now private, listed first
 
   // The server refuses the name; a later accepted save closes after OK.
-  payload::SEVENT_RESPONSE_UpdateUserInfo refused(origin, L"{\"Status\":\"-10\"}", true);
-  events.FireEvent(refused);
+  host.info_done(DataReply{true, L"", L"{\"Status\":\"-10\"}"});
   EXPECT_EQ(C(L"nickname_edit_error_info")->GetText(), L"此昵称已被注册，请另换一个");
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   type(L"另一个");
@@ -250,8 +251,7 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
   EXPECT_TRUE(host.profiles.size() == 1u);
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   host.user.NickName = L"另一个";
-  payload::SEVENT_RESPONSE_UpdateUserInfo accepted(origin, L"{\"Status\":\"0\"}", true);
-  events.FireEvent(accepted);
+  host.info_done(DataReply{true, L"", L"{\"Status\":\"0\"}"});
   EXPECT_FALSE(IsWindowVisible(dialog.GetHWND()));
 
   // The avatar editor gets the key of the user signed in now, never an
@@ -309,8 +309,7 @@ TEST_F(UserInfoDialogTest, SavingChecksTheNicknameEvenWhenOnlyTheMoodWasEdited) 
   EXPECT_EQ(host.infos[0].at(L"Mood"), L"新的心情");
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   host.user.NickName = L"小明";
-  payload::SEVENT_RESPONSE_UpdateUserInfo accepted({2, 0}, L"{\"Status\":\"0\"}", true);
-  events.FireEvent(accepted);
+  host.info_done(DataReply{true, L"", L"{\"Status\":\"0\"}"});
   EXPECT_FALSE(IsWindowVisible(dialog.GetHWND()));
 }
 

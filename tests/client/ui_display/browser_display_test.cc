@@ -456,7 +456,7 @@ struct DemoServices : FrameServices {
   void SendFeedback(const std::wstring&, const std::wstring&, FeedbackDone) override {}
   const UserAccountRecord* CurrentUser() override { return nullptr; }
   void RequestProfile(DataDone) override {}
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>&) override {}
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>&, DataDone) override {}
   void UpdateGameProfile(const std::wstring&) override {}
   void RequestAvatarKey(DataDone) override {}
   void OpenAvatarEditor(const std::wstring&, const uilib::RECT&, DataDone) override {}

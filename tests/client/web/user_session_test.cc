@@ -81,17 +81,21 @@ TEST_F(UserSessionTest, AccountRefreshAppliesOnlyToTheSignedInAccount) {
   EXPECT_EQ(events_.Of(5)[0].kind, FromHandle::kClient);
   EXPECT_EQ(user().record().NickName, L"\u6f14\u793a\u73a9\u5bb6");
 
-  // Nick name taken (-10): event 10 ok 0, nothing refreshed.
-  user().UpdateNickName(L"\u597d\u53cb\u5c0f\u660e");
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(10) == 1; }));
+  // Nick name taken (-10): event 10 ok 0 for everyone, then the requester
+  // hears the same; nothing refreshed.
+  user().UpdateNickName(L"\u597d\u53cb\u5c0f\u660e", RecordData(kProfileReply));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kProfileReply) == 1; }));
+  EXPECT_EQ(events_.Ids(), (std::vector<int32_t>{5, 10, kProfileReply}));
   EXPECT_EQ(events_.Of(10)[0].ok, 0);
   EXPECT_EQ(events_.Of(10)[0].kind, FromHandle::kClient);
+  EXPECT_EQ(events_.Of(kProfileReply)[0].ok, 0);
+  EXPECT_EQ(events_.Of(kProfileReply)[0].param, events_.Of(10)[0].param);
   EXPECT_EQ(standin_.RequestsFor("GetUserAccountByAccount").size(), 1u);
 
   // Accepted: event 10 ok 1, then the record is refreshed from the service.
   std::map<std::wstring, std::wstring> fields = {{L"NickName", L"NewNick"},
                                                  {L"City", L"\u676d\u5dde"}};
-  user().UpdateUserInfo(fields);
+  user().UpdateUserInfo(fields, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return events_.Count(10) >= 2 && events_.Count(5) == 2; }));
   EXPECT_EQ(events_.Of(10)[1].ok, 1);
   EXPECT_EQ(user().record().NickName, L"NewNick");

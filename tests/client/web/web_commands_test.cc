@@ -103,7 +103,7 @@ TEST_F(WebCommandsTest, WithoutSessionNothingIsSentAndWaitingPostersStillHearBac
   manager_->Game().UpdateGameProfile(L"[]", game);
   manager_->User().GetUserAccountByAccount();
   manager_->User().SearchByNickAndProfile(L"a", L"1", L"100", RecordData(kSearchReply));
-  manager_->User().UpdateNickName(L"n");
+  manager_->User().UpdateNickName(L"n", nullptr);
   manager_->User().UpdateUserHeadImage(L"http://x/y.jpg", RecordData(kHeadImageReply));
   manager_->User().GetDataPrompt();
   manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(game));

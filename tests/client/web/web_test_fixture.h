@@ -24,6 +24,7 @@ namespace ombrix::test {
 // The ids under which the recorder keeps the replies handed to a
 // requester's own callback (see WebTestFixture::RecordUpload).
 inline constexpr int32_t kSearchReply = -6;
+inline constexpr int32_t kProfileReply = -10;
 inline constexpr int32_t kHeadImageReply = -11;
 inline constexpr int32_t kFollowReply = -17;
 inline constexpr int32_t kUploadReply = -18;
