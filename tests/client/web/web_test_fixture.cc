@@ -227,65 +227,41 @@ bool WebTestFixture::OnlyTheRecorderListensToTheSession() {
          chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLogout>() == 1;
 }
 
+void WebTestFixture::RecordReply(int32_t id, const FromHandle& requester, RecordedEvent reply) {
+  reply.id = id;
+  reply.kind = requester.kind;
+  reply.handle = requester.handle;
+  events_.Add(std::move(reply));
+}
+
 UploadDone WebTestFixture::RecordUpload(const FromHandle& requester) {
-  return [this, requester](const UploadReply& reply) {
-    RecordedEvent e;
-    e.id = kUploadReply;
-    e.kind = requester.kind;
-    e.handle = requester.handle;
-    e.param = reply.reply;
-    e.ok = reply.ok;
-    e.text = reply.text;
-    e.local_file = reply.local_file;
-    events_.Add(std::move(e));
+  return [this, requester](const UploadReply& r) {
+    RecordReply(kUploadReply, requester,
+                {.param = r.reply, .ok = r.ok, .text = r.text, .local_file = r.local_file});
   };
 }
 
 AddBlogDone WebTestFixture::RecordPost(const FromHandle& requester) {
-  return [this, requester](const AddBlogReply& reply) {
-    RecordedEvent e;
-    e.id = kPostReply;
-    e.kind = requester.kind;
-    e.handle = requester.handle;
-    e.param = reply.reply;
-    e.ok = reply.ok;
-    events_.Add(std::move(e));
+  return [this, requester](const AddBlogReply& r) {
+    RecordReply(kPostReply, requester, {.param = r.reply, .ok = r.ok});
   };
 }
 
 FeedbackDone WebTestFixture::RecordFeedback() {
-  return [this](const FeedbackReply& reply) {
-    RecordedEvent e;
-    e.id = kFeedbackReply;
-    e.param = reply.reply;
-    e.ok = reply.ok;
-    events_.Add(std::move(e));
+  return [this](const FeedbackReply& r) {
+    RecordReply(kFeedbackReply, {}, {.param = r.reply, .ok = r.ok});
   };
 }
 
 DataDone WebTestFixture::RecordData(int32_t id, const FromHandle& requester) {
-  return [this, id, requester](const DataReply& reply) {
-    RecordedEvent e;
-    e.id = id;
-    e.kind = requester.kind;
-    e.handle = requester.handle;
-    e.param = reply.reply;
-    e.ok = reply.ok;
-    e.text = reply.text;
-    events_.Add(std::move(e));
+  return [this, id, requester](const DataReply& r) {
+    RecordReply(id, requester, {.param = r.reply, .ok = r.ok, .text = r.text});
   };
 }
 
 DownloadDone WebTestFixture::RecordDownload(const FromHandle& requester) {
-  return [this, requester](const DownloadReply& reply) {
-    RecordedEvent e;
-    e.id = kDownloadReply;
-    e.kind = requester.kind;
-    e.handle = requester.handle;
-    e.ok = reply.ok;
-    e.url = reply.url;
-    e.local_file = reply.local_file;
-    events_.Add(std::move(e));
+  return [this, requester](const DownloadReply& r) {
+    RecordReply(kDownloadReply, requester, {.ok = r.ok, .local_file = r.local_file, .url = r.url});
   };
 }
 

@@ -132,6 +132,8 @@ class WebTestFixture : public ::testing::Test {
   FeedbackDone RecordFeedback();
   DataDone RecordData(int32_t id, const FromHandle& requester = {});
   DownloadDone RecordDownload(const FromHandle& requester = {});
+  // Records a reply to a requester's callback as `id`.
+  void RecordReply(int32_t id, const FromHandle& requester, RecordedEvent reply);
   std::wstring ProgramPath(const std::string& name) const;
 
   WebStandin standin_;
