@@ -259,6 +259,10 @@ TEST_F(CustomControlsTest, PagedListShowsSelectsAndFetchesHeadImagesOnce) {
   EXPECT_FALSE(list->GoToPage(7));
   ASSERT_TRUE(list->GoToPage(6));
   EXPECT_FALSE(Find(L"nextPage")->IsEnabled());
+
+  // A download that finishes after the list went with its window is dropped.
+  window_.reset();
+  download_done_[2](DownloadReply{true, downloads_[2].first, cached.wstring()});
 }
 
 TEST_F(CustomControlsTest, PictureButtonMarkRemovesTheAttachment) {
