@@ -6,10 +6,11 @@
 #include "client/core/event_ids.h"
 #include "client/core/event_parameter.h"
 
-// Payloads of the web replies, fired on the numbered event chain on the
-// main thread. As the core's payloads, they live in namespace `payload`
-// because each carries the name of its event id; a handler subscribes to
-// the payload's type and takes it as it is:
+// Payloads of the web replies that several parts share, fired on the
+// numbered event chain on the main thread (a reply that its requester
+// alone needs goes to the request's callback instead: web_replies.h). As the core's payloads, they
+// live in namespace `payload` because each carries the name of its event id; a handler subscribes
+// to the payload's type and takes it as it is:
 //
 //   subscription_ = chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
 //       [this](const payload::SEVENT_RESPONSE_UserLogin& login) { if (login.ok) ... });
@@ -67,12 +68,9 @@ struct SEVENT_RESPONSE_UserLogout : EVENT_DATA_STRINGPARAM1 {
 
 using SEVENT_RESPONSE_GetUserAccountByAccount =
     WebReplyOkText<::SEVENT_RESPONSE_GetUserAccountByAccount>;
-using SEVENT_RESPONSE_SearchByNickAndProfile =
-    WebReplyOkText<::SEVENT_RESPONSE_SearchByNickAndProfile>;
 // Also fired, with origin {0, 0} and the address as `param`, for every
 // finished head-image download.
 using SEVENT_RESPONSE_UpdateUserInfo = WebReplyOk<::SEVENT_RESPONSE_UpdateUserInfo>;
-using SEVENT_RESPONSE_UpdateUserHeadImage = WebReplyOk<::SEVENT_RESPONSE_UpdateUserHeadImage>;
 
 // The new-item counters changed; they are read from the user object.
 struct SEVENT_RESPONSE_GetDataPrompt : EVENT_DATA_STRINGPARAM1 {
@@ -91,34 +89,13 @@ using SEVENT_RESPONSE_ResetFansCount = WebCounterReset<::SEVENT_RESPONSE_ResetFa
 using SEVENT_RESPONSE_ResetMirrorBlogCount =
     WebCounterReset<::SEVENT_RESPONSE_ResetMirrorBlogCount>;
 
-using SEVENT_RESPONSE_AddFollowList = WebReplyOk<::SEVENT_RESPONSE_AddFollowList>;
-
 // A blog entry was added, by the main window or by a game, so that the
 // main window's page shows it: fired on success only (ok 1), origin {0, 0},
 // `param` the whole reply, just before the poster's own callback runs (see
-// web_replies.h). The upload (18) has no event: its requester alone hears
-// of it.
+// web_replies.h).
 using SEVENT_RESPONSE_Addblog = WebReplyOk<::SEVENT_RESPONSE_Addblog>;
-using SEVENT_RESPONSE_GetWYGameUserFriend = WebReplyOkText<::SEVENT_RESPONSE_GetWYGameUserFriend>;
 
-// A game file download finished.
-struct SEVENT_RESPONSE_GameDownloadFile : EVENT_DATA {
-  SEVENT_RESPONSE_GameDownloadFile(const FromHandle& from, bool ok_flag, std::wstring address,
-                                   std::wstring file)
-      : EVENT_DATA(::SEVENT_RESPONSE_GameDownloadFile, from),
-        ok(ok_flag ? 1 : 0),
-        url(std::move(address)),
-        local_file(std::move(file)) {}
-  int32_t ok;
-  std::wstring url;
-  std::wstring local_file;
-};
-
-using SEVENT_RESPONSE_GetGameUserProfileList =
-    WebReplyOkText<::SEVENT_RESPONSE_GetGameUserProfileList>;
 using SEVENT_RESPONSE_GetServerDateTime = WebReplyOkText<::SEVENT_RESPONSE_GetServerDateTime>;
-using SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt =
-    WebReplyOkText<::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>;
 
 // A server configuration was read; the command-to-server table changed.
 struct SEVENT_RESPONSE_DownloadServerConfig : EventParameter {

@@ -5,6 +5,7 @@
 
 #include "client/core/event_parameter.h"
 #include "client/core/user_account_record.h"
+#include "client/core/web_replies.h"
 
 // How a sign-in treats its password. The same names hold from the window
 // or the game that asks down to the request the web logic sends.
@@ -29,7 +30,8 @@ constexpr bool HasFlag(LoginFlags flags, LoginFlags flag) {
 
 // The signed-in user of the web service and the user's own requests, as
 // the windows and the game link see them. The web logic implements it;
-// the replies come as events on the numbered chain. Signed in means: the
+// the replies come as events on the numbered chain, the nickname's to its
+// requester's callback too. Signed in means: the
 // record's SessionID is not empty. GUI thread only.
 class IWebUser {
  public:
@@ -39,7 +41,9 @@ class IWebUser {
                          const FromHandle& origin, LoginFlags flags) = 0;
   virtual void UserLoginByTicket(const std::wstring& ticket, const FromHandle& origin) = 0;
   virtual void UserLogout() = 0;
-  virtual void UpdateNickName(const std::wstring& nick_name) = 0;
+  // `done` runs with the reply (not at all when nothing could be sent);
+  // the reply also goes to everyone as event 10.
+  virtual void UpdateNickName(const std::wstring& nick_name, DataDone done) = 0;
 
   virtual bool IsLoggedIn() const = 0;
   virtual const UserAccountRecord& record() const = 0;
@@ -60,7 +64,7 @@ class SignedOutWebUser : public IWebUser {
   }
   void UserLoginByTicket(const std::wstring&, const FromHandle&) override {}
   void UserLogout() override {}
-  void UpdateNickName(const std::wstring&) override {}
+  void UpdateNickName(const std::wstring&, DataDone) override {}
   bool IsLoggedIn() const override { return false; }
   const UserAccountRecord& record() const override { return record_; }
   std::wstring GetUserFolder() const override { return L"Users/All Users"; }

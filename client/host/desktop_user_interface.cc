@@ -54,8 +54,8 @@ void RegisterClientIcons(const std::wstring& program_folder) {
 class WebAvatarHost : public AvatarEditorHost {
  public:
   explicit WebAvatarHost(WebLogicManager& web) : web_(web) {}
-  void UpdateUserHeadImage(const std::wstring& url) override {
-    web_.User().UpdateUserHeadImage(url);
+  void UpdateUserHeadImage(const std::wstring& url, DataDone done) override {
+    web_.User().UpdateUserHeadImage(url, std::move(done));
   }
 
  private:
@@ -98,10 +98,10 @@ void DesktopUserInterface::CreateMainWindows(OBApplication* app) {
   uilib::CPaintManagerUI::InitToolTips(skin + L"/tooltips.xml");
 
   controls_.skin_folder = skin;
-  controls_.events = &app->event_chain();
   controls_.user_folder = [&web] { return web.User().GetUserFolder(); };
-  controls_.download = [&web](const std::wstring& url, const std::wstring& file) {
-    web.Game().GameDownloadFile(url, file);
+  controls_.download = [&web](const std::wstring& url, const std::wstring& file,
+                              DownloadDone done) {
+    web.Game().GameDownloadFile(url, file, std::move(done));
   };
 
   WebFrameServices::Links links;
@@ -124,8 +124,9 @@ void DesktopUserInterface::CreateMainWindows(OBApplication* app) {
   };
   links.community_site = site;
   links.about = {brx::util::GetEditionVersion(), brx::util::GetEditionKeyDesc(), pages_.home_page};
-  links.open_avatar_editor = [this, app](const std::wstring& key, const uilib::RECT& at) {
-    OpenAvatarEditor(app, key, at);
+  links.open_avatar_editor = [this, app](const std::wstring& key, const uilib::RECT& at,
+                                         DataDone saved) {
+    OpenAvatarEditor(app, key, at, std::move(saved));
   };
   avatar_host_ = std::make_unique<WebAvatarHost>(web);
   frame_services_ =
@@ -159,9 +160,6 @@ void DesktopUserInterface::CreateMainWindows(OBApplication* app) {
   login_links.user = &web.User();
   login_links.frame = frame_link_.get();
   login_links.tray = tray_.get();
-  login_links.request_game_friends = [&web](const FromHandle& origin) {
-    web.Game().GetWYGameUserFriend(origin);
-  };
   login_links.exit_with_game = [&config] { return config.games().IsExitWithGame(); };
   login_links.register_url = pages_.register_url;
   login_links.recover_url = pages_.recover_url;
@@ -203,7 +201,7 @@ void DesktopUserInterface::PlaceLoginWindow(bool hidden) {
 }
 
 void DesktopUserInterface::OpenAvatarEditor(OBApplication* app, const std::wstring& key,
-                                            const uilib::RECT& at) {
+                                            const uilib::RECT& at, DataDone saved) {
   if (!frame_ || composition_.web_logic() == nullptr) return;
   const std::wstring upload = AvatarUploadUrl(composition_.web_logic()->manager().ServerConfig());
   if (upload.empty()) {
@@ -225,7 +223,7 @@ void DesktopUserInterface::OpenAvatarEditor(OBApplication* app, const std::wstri
     setup.upload_url = upload;
     avatar_ = std::make_unique<COBUpdateUserImageDlg>(owner, std::move(setup));
   }
-  avatar_->ShowAt(at, key);
+  avatar_->ShowAt(at, key, std::move(saved));
 }
 
 void DesktopUserInterface::ShowLoginWindow() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/app/user_interface_host.h"
+#include "client/core/web_replies.h"
 #include "client/ui/controls/control_context.h"
 #include "uilib/winsys/ui_defs.h"
 
@@ -62,7 +63,8 @@ class DesktopUserInterface : public UserInterfaceHost {
   // The avatar editor over the profile editor, made on first use; the
   // upload address comes from the server configuration, so a window made
   // before it arrived is made again.
-  void OpenAvatarEditor(OBApplication* app, const std::wstring& key, const uilib::RECT& at);
+  void OpenAvatarEditor(OBApplication* app, const std::wstring& key, const uilib::RECT& at,
+                        DataDone saved);
 
   ClientComposition& composition_;
   Pages pages_;

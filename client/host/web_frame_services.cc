@@ -53,18 +53,22 @@ bool WebFrameServices::Upload(const std::wstring& file, int timeout_ms, UploadDo
 }
 
 bool WebFrameServices::GameDownloadFile(const std::wstring& url, const std::wstring& file,
-                                        const FromHandle&) {
-  return web_.Game().GameDownloadFile(url, file) >= 0;
+                                        DownloadDone done) {
+  return web_.Game().GameDownloadFile(url, file, std::move(done)) >= 0;
 }
 
 bool WebFrameServices::SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
-                                              const std::wstring& page_size) {
-  web_.User().SearchByNickAndProfile(keyword, page, page_size);
+                                              const std::wstring& page_size, DataDone done) {
+  web_.User().SearchByNickAndProfile(keyword, page, page_size, std::move(done));
   return true;
 }
 
-bool WebFrameServices::AddFollowList(const std::wstring& ids, const FromHandle&) {
-  web_.Follow().AddFollowList(ids);
+void WebFrameServices::RequestGameFriends(DataDone done) {
+  web_.Game().GetWYGameUserFriend(std::move(done));
+}
+
+bool WebFrameServices::AddFollowList(const std::wstring& ids) {
+  web_.Follow().AddFollowList(ids, nullptr);
   return true;
 }
 
@@ -145,21 +149,25 @@ const UserAccountRecord* WebFrameServices::CurrentUser() {
   return web_.User().IsLoggedIn() ? &web_.User().record() : nullptr;
 }
 
-void WebFrameServices::RequestProfile(const FromHandle& from) {
+void WebFrameServices::RequestProfile(DataDone roles) {
   web_.User().GetUserAccountByAccount();
-  web_.Game().GetGameUserProfileList(from);
+  web_.Game().GetGameUserProfileList(std::move(roles));
 }
 
-void WebFrameServices::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) {
-  web_.User().UpdateUserInfo(fields);
+void WebFrameServices::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                                      DataDone done) {
+  web_.User().UpdateUserInfo(fields, std::move(done));
 }
 
 void WebFrameServices::UpdateGameProfile(const std::wstring& json) {
   web_.Game().UpdateGameProfile(json, FromHandle{FromHandle::kClient, 0});
 }
 
-void WebFrameServices::RequestAvatarKey() { web_.Other().GetCurrentUserQtidByEncrypt(); }
+void WebFrameServices::RequestAvatarKey(DataDone done) {
+  web_.Other().GetCurrentUserQtidByEncrypt(std::move(done));
+}
 
-void WebFrameServices::OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) {
-  if (links_.open_avatar_editor) links_.open_avatar_editor(key, at);
+void WebFrameServices::OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at,
+                                        DataDone saved) {
+  if (links_.open_avatar_editor) links_.open_avatar_editor(key, at, std::move(saved));
 }

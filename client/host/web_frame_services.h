@@ -38,7 +38,8 @@ class WebFrameServices : public FrameServices {
     std::string community_site;
     CAboutDialog::Info about;
     // The avatar editor; empty: the profile editor cannot open it.
-    std::function<void(const std::wstring& key, const uilib::RECT& at)> open_avatar_editor;
+    std::function<void(const std::wstring& key, const uilib::RECT& at, DataDone saved)>
+        open_avatar_editor;
   };
 
   WebFrameServices(WebLogicManager& web, ConfigStore& config, std::wstring program_dir,
@@ -62,10 +63,11 @@ class WebFrameServices : public FrameServices {
                AddBlogDone done) override;
   bool Upload(const std::wstring& file, int timeout_ms, UploadDone done) override;
   bool GameDownloadFile(const std::wstring& url, const std::wstring& file,
-                        const FromHandle& from) override;
+                        DownloadDone done) override;
   bool SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
-                              const std::wstring& page_size) override;
-  bool AddFollowList(const std::wstring& ids, const FromHandle& from) override;
+                              const std::wstring& page_size, DataDone done) override;
+  void RequestGameFriends(DataDone done) override;
+  bool AddFollowList(const std::wstring& ids) override;
   void UserLogout() override;
   void ResetCounter(int event_id) override;
   void OpenWithShell(const std::wstring& path) override;
@@ -81,11 +83,11 @@ class WebFrameServices : public FrameServices {
   void SendFeedback(const std::wstring& content, const std::wstring& title,
                     FeedbackDone done) override;
   const UserAccountRecord* CurrentUser() override;
-  void RequestProfile(const FromHandle& from) override;
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override;
+  void RequestProfile(DataDone roles) override;
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done) override;
   void UpdateGameProfile(const std::wstring& json) override;
-  void RequestAvatarKey() override;
-  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) override;
+  void RequestAvatarKey(DataDone done) override;
+  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) override;
 
  private:
   WebLogicManager& web_;

@@ -14,6 +14,8 @@ void FrameWindowLink::ShowAfterSignIn(SignInState state, uilib::HWND, LoginStood
   frame_.ShowAfterSignIn(state, login_stood);
 }
 
+void FrameWindowLink::RequestGameFriends() { frame_.RequestGameFriends(); }
+
 void FrameWindowLink::StartDelayedCheck() { frame_.StartDelayedCheck(); }
 
 void FrameWindowLink::ShowSettings() { frame_.windows().ShowSettings(SettingsTab::kNormal); }

@@ -22,6 +22,7 @@ class FrameWindowLink : public ILoginFrame, public ITrayFrame {
   uilib::HWND GetFrameHwnd() const override;
   SignInState GetSignInState() const override;
   void ShowAfterSignIn(SignInState state, uilib::HWND login, LoginStood login_stood) override;
+  void RequestGameFriends() override;
   void StartDelayedCheck() override;
   void ShowSettings() override;
   void ShowRemind(Remind which) override;

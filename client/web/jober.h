@@ -46,7 +46,7 @@ class JoberDesc_Web : public FromHandle {
   brx::http::UrlBuilder url;
   WebJobCallback callback;
   std::wstring label;  // no creator sets one
-  // A requester that waits for the reply event (a game's post, the main
+  // A requester that waits for its reply (a game's post, the main
   // window's upload) must hear of a job cancelled before it ran: such a job
   // then comes back as a failed result, text = the unknown-error text.
   // Jobs dropped by a shut-down never come back.
@@ -166,7 +166,7 @@ using JobWorker = brx::base::MessageLoop;
 
 // A result that never reached the network (ok false, text = the job's
 // unknown-error text), queued like any other so that a requester waiting
-// on a reply event hears of the failure.
+// on the reply hears of the failure.
 std::unique_ptr<JoberDescReturn_Web> NewUnsentResult(std::unique_ptr<JoberDesc_Web> job);
 
 // Posts the job, with its performer, to the worker; the task id, or -1 when

@@ -21,12 +21,12 @@ void OBLogicWeb_Other::GetServerDateTime() {
                     std::make_unique<Jober_WebNormal>(std::move(job)));
 }
 
-void OBLogicWeb_Other::GetCurrentUserQtidByEncrypt() {
+void OBLogicWeb_Other::GetCurrentUserQtidByEncrypt(DataDone done) {
   std::wstring server =
       manager_->ServerConfig().GetServerUrlForCommand(L"GetCurrentUserQtidByEncrypt");
   if (server.empty()) return;
   auto job = NewInterfaceCommand(server, L"Other", L"GetCurrentUserQtidByEncrypt", kFromClient,
-                                 [this](const JoberDescReturn_Web* r) { OnQtidReply(r); });
+                                 AnswerWithData(std::move(done)));
   job->url.SetParam(L"SessionId", manager_->User().record().SessionID);
   manager_->PostJob(WebLogicManager::kNormalWorker,
                     std::make_unique<Jober_WebNormal>(std::move(job)));
@@ -50,11 +50,5 @@ void OBLogicWeb_Other::RecommendedAdd(const std::wstring& content, const std::ws
 void OBLogicWeb_Other::OnServerDateTimeReply(const JoberDescReturn_Web* result) {
   payload::SEVENT_RESPONSE_GetServerDateTime event(FromHandle{}, result->reply, result->ok,
                                                    result->text);
-  manager_->chain()->FireEvent(event);
-}
-
-void OBLogicWeb_Other::OnQtidReply(const JoberDescReturn_Web* result) {
-  payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt event(FromHandle{}, result->reply,
-                                                             result->ok, result->text);
   manager_->chain()->FireEvent(event);
 }

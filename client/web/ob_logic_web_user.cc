@@ -62,12 +62,16 @@ std::wstring OBLogicWeb_User::GetUserFolder() const {
 
 std::unique_ptr<JoberDesc_Web> OBLogicWeb_User::NewCommand(const wchar_t* command,
                                                            const FromHandle& origin, Reply reply) {
+  return NewCommand(command, origin,
+                    [this, reply](const JoberDescReturn_Web* r) { (this->*reply)(r); });
+}
+
+std::unique_ptr<JoberDesc_Web> OBLogicWeb_User::NewCommand(const wchar_t* command,
+                                                           const FromHandle& origin,
+                                                           WebJobCallback callback) {
   std::wstring server = manager_->ServerConfig().GetServerUrlForCommand(command);
   if (server.empty()) return nullptr;
-  return NewInterfaceCommand(server, L"UserAccount", command, origin,
-                             [this, reply](const JoberDescReturn_Web* r) {
-                               if (reply) (this->*reply)(r);
-                             });
+  return NewInterfaceCommand(server, L"UserAccount", command, origin, std::move(callback));
 }
 
 void OBLogicWeb_User::Post(std::unique_ptr<JoberDesc_Web> job) {
@@ -106,7 +110,7 @@ void OBLogicWeb_User::UserLogout() {
   if (!IsLoggedIn()) return;
   manager_->worker(WebLogicManager::kNormalWorker).CancelAllTasks();
   manager_->worker(WebLogicManager::kUploadWorker).CancelAllTasks();
-  auto job = NewCommand(L"UserLogout", FromHandle{}, nullptr);
+  auto job = NewCommand(L"UserLogout", FromHandle{}, WebJobCallback());
   if (!job) return;
   job->url.SetParam(L"SessionId", record_.SessionID);
   Post(std::move(job));
@@ -124,9 +128,9 @@ void OBLogicWeb_User::GetUserAccountByAccount() {
 }
 
 void OBLogicWeb_User::SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
-                                             const std::wstring& page_size) {
+                                             const std::wstring& page_size, DataDone done) {
   if (!IsLoggedIn()) return;
-  auto job = NewCommand(L"SearchByNickAndProfile", kFromClient, &OBLogicWeb_User::OnSearchReply);
+  auto job = NewCommand(L"SearchByNickAndProfile", kFromClient, AnswerWithData(std::move(done)));
   if (!job) return;
   job->url.SetParam(L"SessionId", record_.SessionID);
   job->url.SetParam(L"Keyword", keyword);
@@ -135,13 +139,17 @@ void OBLogicWeb_User::SearchByNickAndProfile(const std::wstring& keyword, const 
   Post(std::move(job));
 }
 
-void OBLogicWeb_User::UpdateNickName(const std::wstring& nick_name) {
-  UpdateUserInfo({{L"NickName", nick_name}});
+void OBLogicWeb_User::UpdateNickName(const std::wstring& nick_name, DataDone done) {
+  UpdateUserInfo({{L"NickName", nick_name}}, std::move(done));
 }
 
-void OBLogicWeb_User::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) {
+void OBLogicWeb_User::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                                     DataDone done) {
   if (!IsLoggedIn()) return;
-  auto job = NewCommand(L"UpdateUserInfo", kFromClient, &OBLogicWeb_User::OnUpdateUserInfoReply);
+  auto job = NewCommand(L"UpdateUserInfo", kFromClient,
+                        [this, done = std::move(done)](const JoberDescReturn_Web* r) {
+                          OnUpdateUserInfoReply(r, done);
+                        });
   if (!job) return;
   job->url.SetParam(L"SessionId", record_.SessionID);
   job->url.SetParam(L"UserAccountId", record_.UserAccountId);
@@ -149,10 +157,12 @@ void OBLogicWeb_User::UpdateUserInfo(const std::map<std::wstring, std::wstring>&
   Post(std::move(job));
 }
 
-void OBLogicWeb_User::UpdateUserHeadImage(const std::wstring& image_url) {
+void OBLogicWeb_User::UpdateUserHeadImage(const std::wstring& image_url, DataDone done) {
   if (!IsLoggedIn()) return;
-  auto job =
-      NewCommand(L"UpdateUserHeadImage", kFromClient, &OBLogicWeb_User::OnUpdateUserHeadImageReply);
+  auto job = NewCommand(L"UpdateUserHeadImage", kFromClient,
+                        [this, done = std::move(done)](const JoberDescReturn_Web* r) {
+                          OnUpdateUserHeadImageReply(r, done);
+                        });
   if (!job) return;
   job->url.SetParam(L"SessionId", record_.SessionID);
   job->url.SetParam(L"UserAccountId", record_.UserAccountId);
@@ -258,23 +268,20 @@ void OBLogicWeb_User::OnGetUserAccountReply(const JoberDescReturn_Web* result) {
   manager_->chain()->FireEvent(event);
 }
 
-void OBLogicWeb_User::OnSearchReply(const JoberDescReturn_Web* result) {
-  payload::SEVENT_RESPONSE_SearchByNickAndProfile event(result->job->origin(), result->reply,
-                                                        result->ok, result->text);
-  manager_->chain()->FireEvent(event);
-}
-
-void OBLogicWeb_User::OnUpdateUserInfoReply(const JoberDescReturn_Web* result) {
+void OBLogicWeb_User::OnUpdateUserInfoReply(const JoberDescReturn_Web* result,
+                                            const DataDone& done) {
   if (result->ok) GetUserAccountByAccount();
+  // Everyone hears that the profile changed before its requester does, as
+  // with a new blog entry.
   payload::SEVENT_RESPONSE_UpdateUserInfo event(result->job->origin(), result->reply, result->ok);
   manager_->chain()->FireEvent(event);
+  if (done) done(DataReply{result->ok, result->text, result->reply});
 }
 
-void OBLogicWeb_User::OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result) {
+void OBLogicWeb_User::OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result,
+                                                 const DataDone& done) {
   if (result->ok) GetUserAccountByAccount();
-  payload::SEVENT_RESPONSE_UpdateUserHeadImage event(result->job->origin(), result->reply,
-                                                     result->ok);
-  manager_->chain()->FireEvent(event);
+  if (done) done(DataReply{result->ok, result->text, result->reply});
 }
 
 void OBLogicWeb_User::OnGetDataPromptReply(const JoberDescReturn_Web* result, uint64_t sign_in) {

@@ -8,16 +8,18 @@
 #include "client/core/event_chain.h"
 #include "client/core/user_account_record.h"
 #include "client/core/web_events.h"
+#include "client/core/web_replies.h"
 #include "client/core/web_user.h"
+#include "client/web/jober.h"
 
-struct JoberDescReturn_Web;
-class JoberDesc_Web;
 class WebLogicManager;
 
 // The signed-in user of the main client: the session and account record
 // the web service returned, the head images on disk and the new-item
 // counters. Sends the "UserAccount" commands, keeps the record current
-// from their replies and fires the reply events (0 to 16).
+// from their replies and fires the reply events (0 to 16) but for the
+// friend search's and the head image's, which answer their requester
+// alone.
 //
 // A failed sign-in leaves a signed-in user as it was; only a sign-in the
 // service refused (Status not 0) clears the remembered account and
@@ -54,12 +56,19 @@ class OBLogicWeb_User : public IWebUser {
   // out at once: event 3, the record cleared, event 4.
   void UserLogout() override;
   void GetUserAccountByAccount();
+  // `done` runs with the reply; not at all when nothing was sent or a
+  // sign-out cancelled the search.
   void SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
-                              const std::wstring& page_size);
-  void UpdateNickName(const std::wstring& nick_name) override;
-  // Sends every entry of `fields` (name -> value) besides the session.
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields);
-  void UpdateUserHeadImage(const std::wstring& image_url);
+                              const std::wstring& page_size, DataDone done);
+  void UpdateNickName(const std::wstring& nick_name, DataDone done) override;
+  // Sends every entry of `fields` (name -> value) besides the session. The
+  // reply goes to everyone (event 10), then to `done` (may be empty); not
+  // at all when nothing was sent or a sign-out cancelled the request.
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done);
+  // `done` runs with the reply; not at all when nothing was sent or a
+  // sign-out cancelled the request. A taken image refreshes the account
+  // (event 5) for everyone.
+  void UpdateUserHeadImage(const std::wstring& image_url, DataDone done);
   void GetDataPrompt();
 
   // Local resets of the new-item counters; each fires its event (16, 13,
@@ -89,6 +98,9 @@ class OBLogicWeb_User : public IWebUser {
   // A command job, or null when its server is unknown.
   std::unique_ptr<JoberDesc_Web> NewCommand(const wchar_t* command, const FromHandle& origin,
                                             Reply reply);
+  // `callback` may be empty: nobody hears of the reply.
+  std::unique_ptr<JoberDesc_Web> NewCommand(const wchar_t* command, const FromHandle& origin,
+                                            WebJobCallback callback);
   void Post(std::unique_ptr<JoberDesc_Web> job);
 
   // `account`: the one the sign-in was for.
@@ -98,9 +110,8 @@ class OBLogicWeb_User : public IWebUser {
   // changed) when the reply does not hold a readable account.
   bool AcceptLogin(const JoberDescReturn_Web* result, uint8_t by_ticket);
   void OnGetUserAccountReply(const JoberDescReturn_Web* result);
-  void OnSearchReply(const JoberDescReturn_Web* result);
-  void OnUpdateUserInfoReply(const JoberDescReturn_Web* result);
-  void OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result);
+  void OnUpdateUserInfoReply(const JoberDescReturn_Web* result, const DataDone& done);
+  void OnUpdateUserHeadImageReply(const JoberDescReturn_Web* result, const DataDone& done);
   void OnGetDataPromptReply(const JoberDescReturn_Web* result, uint64_t sign_in);
   void OnHeadImageDownloaded(const JoberDescReturn_Web* result, HeadImage which, uint64_t sign_in,
                              int round);

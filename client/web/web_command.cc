@@ -14,3 +14,9 @@ std::unique_ptr<JoberDesc_WebNormal> NewInterfaceCommand(const std::wstring& ser
   job->url.SetParam(L"CommandName", command);
   return job;
 }
+
+WebJobCallback AnswerWithData(DataDone done) {
+  return [done = std::move(done)](const JoberDescReturn_Web* result) {
+    if (done) done(DataReply{result->ok, result->text, result->reply});
+  };
+}

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "client/core/web_replies.h"
 #include "client/web/jober.h"
 
 // A job for one "ClientInterface.axd" command: base = the command's
@@ -13,3 +14,7 @@ std::unique_ptr<JoberDesc_WebNormal> NewInterfaceCommand(const std::wstring& ser
                                                          const wchar_t* command,
                                                          const FromHandle& origin,
                                                          WebJobCallback callback);
+
+// The job callback of a command that answers its requester alone with the
+// reply's Data; an empty `done` takes nothing.
+WebJobCallback AnswerWithData(DataDone done);

@@ -115,9 +115,10 @@ bool COBUpdateUserImageDlg::EnsureBrowser() {
   return true;
 }
 
-bool COBUpdateUserImageDlg::ShowAt(const uilib::RECT& at, const std::wstring& key) {
+bool COBUpdateUserImageDlg::ShowAt(const uilib::RECT& at, const std::wstring& key, DataDone saved) {
   bool key_changed = key != key_;
   key_ = key;
+  saved_ = std::move(saved);
   if (!EnsureWindow(at)) return false;
   if (!EnsureBrowser()) return false;
   browser_->SetRect(PageRect());
@@ -155,7 +156,7 @@ void COBUpdateUserImageDlg::HandleRequest(const std::wstring& xml) {
       SendKey();
       break;
     case AvatarRequest::Kind::kUpload:
-      if (setup_.host != nullptr) setup_.host->UpdateUserHeadImage(request.head_image_url);
+      if (setup_.host != nullptr) setup_.host->UpdateUserHeadImage(request.head_image_url, saved_);
       if (GetHWND() != 0) uilib::ShowWindow(GetHWND(), uilib::SW_HIDE);
       break;
     case AvatarRequest::Kind::kClose:

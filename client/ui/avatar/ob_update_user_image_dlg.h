@@ -7,6 +7,7 @@
 
 #include "client/core/core_events.h"
 #include "client/core/event_chain.h"
+#include "client/core/web_replies.h"
 #include "uilib/winsys/browser_host.h"
 #include "uilib/winsys/region.h"
 #include "uilib/winsys/window_wnd.h"
@@ -19,7 +20,8 @@ class AvatarEditorHost {
   virtual ~AvatarEditorHost() = default;
   // The page put a new head picture on the server; `url` is the text the
   // server keeps as the user's head image (small, mid, big addresses).
-  virtual void UpdateUserHeadImage(const std::wstring& url) = 0;
+  // `done` (may be empty) runs with the service's answer.
+  virtual void UpdateUserHeadImage(const std::wstring& url, DataDone done) = 0;
 };
 
 // The borderless popup in which the user makes a new head picture. The
@@ -57,8 +59,9 @@ class COBUpdateUserImageDlg : public uilib::CWindowWnd, public uilib::ExternalHa
   // Shows the editor at `at` (screen coordinates) for the user whose key
   // is `key`: made on the first call, moved on later ones. False, with
   // nothing shown, when the window or the page cannot be had; the next
-  // call tries again.
-  bool ShowAt(const uilib::RECT& at, const std::wstring& key);
+  // call tries again. `saved` (may be empty) runs with the service's
+  // answer to each head picture the page puts up until the next call.
+  bool ShowAt(const uilib::RECT& at, const std::wstring& key, DataDone saved = {});
   // Hides the editor and shows the owner again.
   void HideEditor();
 
@@ -95,6 +98,7 @@ class COBUpdateUserImageDlg : public uilib::CWindowWnd, public uilib::ExternalHa
   uilib::HWND owner_;
   Setup setup_;
   std::wstring key_;
+  DataDone saved_;
   std::unique_ptr<uilib::BrowserHost> browser_;
   bool page_ready_ = false;
   EventSubscription subscription_;

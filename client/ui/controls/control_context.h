@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "client/core/event_chain.h"
+#include "client/core/web_replies.h"
 
 // What the client's own controls need from the client around them. The
 // window that builds a skin fills one and lends it to its builder callback;
@@ -13,12 +13,11 @@ struct ControlContext {
   // "OBSkin/<game id>": the current game's skin folder, relative to the
   // program folder.
   std::wstring skin_folder;
-  // The chain that carries the download replies (event 21); may be null,
-  // then lists never learn of finished head images.
-  EventChain* events = nullptr;
   // The signed-in user's folder (or the shared one); head images are
   // cached below it.
   std::function<std::wstring()> user_folder;
-  // Starts a download of `url` into `file`; its reply comes as event 21.
-  std::function<void(const std::wstring& url, const std::wstring& file)> download;
+  // Starts a download of `url` into `file`; `done` runs with its reply.
+  // May be empty: then lists show the default head image.
+  std::function<void(const std::wstring& url, const std::wstring& file, DownloadDone done)>
+      download;
 };

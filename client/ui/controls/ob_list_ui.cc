@@ -4,8 +4,6 @@
 #include <cwchar>
 #include <filesystem>
 
-#include "client/core/event_ids.h"
-#include "client/core/web_events.h"
 #include "client/ui/controls/control_context.h"
 #include "client/ui/controls/head_image_cache.h"
 #include "runtime/logmaker/log.h"
@@ -39,15 +37,8 @@ void SetLabel(CControlUI* control, const std::wstring& text) {
 }  // namespace
 
 COBListUI::COBListUI(const ControlContext* context) : context_(context) {
-  if (context_ != nullptr) {
+  if (context_ != nullptr)
     default_head_image_ = Absolute(std::filesystem::path(context_->skin_folder) / "img_t.png");
-    if (context_->events != nullptr)
-      download_subscription_ =
-          context_->events->Subscribe<payload::SEVENT_RESPONSE_GameDownloadFile>(
-              [this](const payload::SEVENT_RESPONSE_GameDownloadFile& reply) {
-                OnDownloadReply(reply);
-              });
-  }
 }
 
 COBListUI::~COBListUI() = default;
@@ -152,20 +143,20 @@ bool COBListUI::AddRecord(const OBListRecord& record) {
     head_images_[user.head_image] = L"";
     if (context_ != nullptr && context_->user_folder && context_->download) {
       std::wstring file = NewHeadImageCachePath(context_->user_folder(), user.head_image);
-      if (!file.empty()) context_->download(user.head_image, file);
+      if (!file.empty())
+        context_->download(user.head_image, file,
+                           replies_.Bind([this, url = user.head_image](const DownloadReply& r) {
+                             OnHeadImageDownloaded(url, r);
+                           }));
     }
   }
   records_.Add(std::move(user));
   return true;
 }
 
-void COBListUI::OnDownloadReply(const payload::SEVENT_RESPONSE_GameDownloadFile& reply) {
-  if (!reply.ok || reply.url.empty() || reply.local_file.empty()) return;
-  // The reply is shared with every other downloader: only addresses this
-  // list asked for are its business.
-  auto it = head_images_.find(reply.url);
-  if (it == head_images_.end()) return;
-  it->second = ShowableHeadImage(reply.local_file);
+void COBListUI::OnHeadImageDownloaded(const std::wstring& url, const DownloadReply& reply) {
+  if (!reply.ok || reply.local_file.empty()) return;
+  head_images_[url] = ShowableHeadImage(reply.local_file);
 }
 
 std::wstring COBListUI::HeadImageFor(const std::wstring& url) const {

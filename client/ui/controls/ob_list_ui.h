@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/event_chain.h"
-#include "client/core/web_events.h"
+#include "client/core/reply_guard.h"
+#include "client/core/web_replies.h"
 #include "client/ui/controls/ob_list_records.h"
 #include "uilib/controls/container_ui.h"
 
@@ -62,10 +62,11 @@ class COBListUI : public uilib::CTileLayoutUI {
 
   void BuildItems(int count);
   void ResetSlots();
-  void OnDownloadReply(const payload::SEVENT_RESPONSE_GameDownloadFile& reply);
+  void OnHeadImageDownloaded(const std::wstring& url, const DownloadReply& reply);
 
   const ControlContext* context_;
-  EventSubscription download_subscription_;
+  // The head image downloads answer only while the list lives.
+  ReplyGuard replies_;
   OBListRecords records_;
   int current_page_ = 0;
   std::vector<Slot> slots_;

@@ -82,7 +82,9 @@ void COBFrameWnd::OnLookFor() {
 
 void COBFrameWnd::OnFindOut() {
   if (!search_box_->GetText().empty())
-    services_->SearchByNickAndProfile(search_box_->GetText(), L"1", L"100");
+    services_->SearchByNickAndProfile(
+        search_box_->GetText(), L"1", L"100",
+        replies_.Bind([this](const DataReply& reply) { OnSearch(reply); }));
 }
 
 void COBFrameWnd::OnFollowThem() {

@@ -149,9 +149,9 @@ void COBFrameWnd::OnBlogAdded(const payload::SEVENT_RESPONSE_Addblog& added) {
 void COBFrameWnd::OnPostDone(const AddBlogReply& reply) {
   posting_ = false;
   if (reply.ok) {
-    if (editor_ != nullptr) editor_->SetText(L"");
+    editor_->SetText(L"");
     SetStatus(L"发布成功");
-    if (pic_button_ != nullptr && pic_button_->IsAttached()) RemoveAttachment();
+    if (pic_button_->IsAttached()) RemoveAttachment();
     uploaded_image_.clear();
     shot_game_id_.clear();
   } else {

@@ -39,19 +39,23 @@ class FrameServices {
   virtual std::wstring ConfigValue(const std::wstring& key, const std::wstring& fallback) = 0;
   virtual void SetConfigValue(const std::wstring& key, const std::wstring& value) = 0;
 
-  // Requests; the post and the upload answer through their callback, the
-  // others on the event chain. False when no request went out (no
-  // session, no server address): no answer will come.
+  // Requests; each answers through its callback, on the GUI thread. False
+  // when no request went out (no session, no server address): no answer
+  // will come. The search and the game friends may send nothing without
+  // a session or a server, and then do not answer either.
   virtual bool AddBlog(const std::wstring& content, const std::wstring& image_url,
                        const std::wstring& game_id, const std::wstring& post_from,
                        AddBlogDone done) = 0;
   virtual bool Upload(const std::wstring& file, int timeout_ms, UploadDone done) = 0;
   virtual bool GameDownloadFile(const std::wstring& url, const std::wstring& file,
-                                const FromHandle& from) = 0;
+                                DownloadDone done) = 0;
   virtual bool SearchByNickAndProfile(const std::wstring& keyword, const std::wstring& page,
-                                      const std::wstring& page_size) = 0;
-  // Follows the users whose ids the text lists (as the lists give them).
-  virtual bool AddFollowList(const std::wstring& ids, const FromHandle& from) = 0;
+                                      const std::wstring& page_size, DataDone done) = 0;
+  // The friends of the user's game account, as a list of users.
+  virtual void RequestGameFriends(DataDone done) = 0;
+  // Follows the users whose ids the text lists (as the lists give them);
+  // nobody waits for the answer.
+  virtual bool AddFollowList(const std::wstring& ids) = 0;
   virtual void UserLogout() = 0;
   // 13 mentions, 14 private messages, 15 fans, 16 new diaries.
   virtual void ResetCounter(int event_id) = 0;
@@ -82,11 +86,15 @@ class FrameServices {
                             FeedbackDone done) = 0;
   // The signed-in user's record; null when nobody is signed in.
   virtual const UserAccountRecord* CurrentUser() = 0;
-  // The account and its game roles, for the profile editor; both answer
-  // on the event chain.
-  virtual void RequestProfile(const FromHandle& from) = 0;
-  virtual void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) = 0;
+  // The account and its game roles, for the profile editor: the account
+  // is refreshed for everyone (on the event chain), the roles answer
+  // `roles` (which may be empty).
+  virtual void RequestProfile(DataDone roles) = 0;
+  virtual void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                              DataDone done) = 0;
   virtual void UpdateGameProfile(const std::wstring& json) = 0;
-  virtual void RequestAvatarKey() = 0;
-  virtual void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) = 0;
+  // The key the avatar editor's page names the signed-in user with.
+  virtual void RequestAvatarKey(DataDone done) = 0;
+  // `saved` runs with the service's answer to each head picture put up.
+  virtual void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) = 0;
 };

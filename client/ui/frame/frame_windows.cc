@@ -17,8 +17,6 @@
 
 namespace {
 
-const FromHandle kFromFrame{FromHandle::kClient, 0};
-
 // The album's "delete?" question on the skinned confirmation dialog. The
 // dialog's window is made on the first question, owned by the window that
 // asks (the album), and goes with this object.
@@ -136,8 +134,10 @@ CUserInfoDialog* FrameWindows::EnsureUserInfo() {
 }
 
 void FrameWindows::ShowUserInfo() {
-  services_->RequestProfile(kFromFrame);
-  if (!user_info_) return;
+  if (!user_info_) {
+    services_->RequestProfile(nullptr);
+    return;
+  }
   frame_->user_button_->ResetHover();
   user_info_->ShowDialog(nullptr);
 }
@@ -224,18 +224,22 @@ void FrameWindows::AskYesNo(YesNoQuestion question, const std::wstring& first_li
 
 const UserAccountRecord* FrameWindows::CurrentUser() const { return services_->CurrentUser(); }
 
-void FrameWindows::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) {
-  services_->UpdateUserInfo(fields);
+void FrameWindows::RequestProfile(DataDone roles) { services_->RequestProfile(std::move(roles)); }
+
+void FrameWindows::UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                                  DataDone done) {
+  services_->UpdateUserInfo(fields, std::move(done));
 }
 
 void FrameWindows::UpdateGameProfile(const std::wstring& json) {
   services_->UpdateGameProfile(json);
 }
 
-void FrameWindows::RequestAvatarKey() { services_->RequestAvatarKey(); }
+void FrameWindows::RequestAvatarKey(DataDone done) { services_->RequestAvatarKey(std::move(done)); }
 
-void FrameWindows::OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) {
-  services_->OpenAvatarEditor(key, at);
+void FrameWindows::OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at,
+                                    DataDone saved) {
+  services_->OpenAvatarEditor(key, at, std::move(saved));
 }
 
 // ---- IYesNoFrame

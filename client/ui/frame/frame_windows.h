@@ -49,8 +49,8 @@ class FrameWindows : public IPictureWindowHost,
   void ShowContextMenu();
   void ShowSettings(SettingsTab tab);
   CUserInfoDialog* EnsureUserInfo();
-  // The user's account and roles are asked for again; the editor shows
-  // when it exists.
+  // The editor shows, asking for the user's account and roles again; the
+  // account is refreshed also when there is no editor.
   void ShowUserInfo();
   // Sign-out: the profile editor forgets the user.
   void ResetUserInfo();
@@ -87,10 +87,11 @@ class FrameWindows : public IPictureWindowHost,
 
   // UserInfoHost
   const UserAccountRecord* CurrentUser() const override;
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override;
+  void RequestProfile(DataDone roles) override;
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done) override;
   void UpdateGameProfile(const std::wstring& json) override;
-  void RequestAvatarKey() override;
-  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) override;
+  void RequestAvatarKey(DataDone done) override;
+  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) override;
 
   // IYesNoFrame
   void HideAndSignOut() override;

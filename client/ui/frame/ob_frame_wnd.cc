@@ -59,7 +59,6 @@ COBFrameWnd::COBFrameWnd(FrameServices* services, const ControlContext* context,
   skin_source_ = context->skin_folder + L"/obskin.xml";
   RequireControls();
   know_status_ = services_->ConfigValue(kKnowKey, L"0") == L"1";
-  Subscribe();
 }
 
 COBFrameWnd::~COBFrameWnd() {
@@ -80,7 +79,6 @@ COBFrameWnd::~COBFrameWnd() {
 
 void COBFrameWnd::Subscribe() {
   EventChain* events = services_->Events();
-  if (events == nullptr) return;
   subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_DownloadServerConfig>(
       [this](const payload::SEVENT_RESPONSE_DownloadServerConfig& e) { OnServerConfig(e); }));
   subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
@@ -95,12 +93,6 @@ void COBFrameWnd::Subscribe() {
       [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnUserInfoUpdated(e); }));
   subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_Addblog>(
       [this](const payload::SEVENT_RESPONSE_Addblog& e) { OnBlogAdded(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(
-      [this](const payload::SEVENT_RESPONSE_GetWYGameUserFriend& e) { OnFriends(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(
-      [this](const payload::SEVENT_RESPONSE_SearchByNickAndProfile& e) { OnSearch(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_GameDownloadFile>(
-      [this](const payload::SEVENT_RESPONSE_GameDownloadFile& e) { OnDownload(e); }));
 }
 
 std::wstring COBFrameWnd::LocalPageUrl() const {
@@ -169,6 +161,8 @@ void COBFrameWnd::InitControls() {
     int y = (uilib::GetSystemMetrics(uilib::SM_CYFULLSCREEN) - size.cy) / 2;
     uilib::SetWindowPos(GetHWND(), 0, x, y, size.cx, size.cy, uilib::SWP_NOZORDER);
   }
+  // Last: the window hears the client once its controls are bound.
+  Subscribe();
 }
 
 const std::vector<std::string>& COBFrameWnd::SiteMethods() {
@@ -267,7 +261,7 @@ uilib::LRESULT COBFrameWnd::HandleMessage(uilib::UINT msg, uilib::WPARAM wparam,
 
 void COBFrameWnd::FollowSelected(COBListUI* list) {
   std::wstring ids = list->GetSelectedAccounts();
-  if (!ids.empty()) services_->AddFollowList(ids, FromHandle{FromHandle::kClient, 0});
+  if (!ids.empty()) services_->AddFollowList(ids);
   list->Clear();
 }
 
@@ -285,18 +279,22 @@ bool COBFrameWnd::FillList(COBListUI* list, const std::wstring& json) {
   return true;
 }
 
-void COBFrameWnd::OnFriends(const payload::SEVENT_RESPONSE_GetWYGameUserFriend& reply) {
+void COBFrameWnd::RequestGameFriends() {
+  services_->RequestGameFriends(replies_.Bind([this](const DataReply& r) { OnFriends(r); }));
+}
+
+void COBFrameWnd::OnFriends(const DataReply& reply) {
   if (reply.ok) FillList(friends_, reply.text);
 }
 
-void COBFrameWnd::OnSearch(const payload::SEVENT_RESPONSE_SearchByNickAndProfile& reply) {
+void COBFrameWnd::OnSearch(const DataReply& reply) {
   if (!reply.ok || !FillList(search_, reply.text)) return;
   // The list holds only found users (no placeholder entry): one found
   // user is a result.
   bool found = search_->user_count() > 0;
-  if (auto* c = Find(L"LayoutSearchFriend_searchresult")) c->SetVisible(found);
-  if (auto* c = Find(L"followthem")) c->SetVisible(found);
-  if (auto* c = Find(L"LayoutSearchFriend_NoResults")) c->SetVisible(!found);
+  search_result_->SetVisible(found);
+  follow_them_->SetVisible(found);
+  no_results_->SetVisible(!found);
 }
 
 void COBFrameWnd::SetTipsVisible(bool first, bool second) {
@@ -570,7 +568,8 @@ void COBFrameWnd::OpenOriginImage(const std::wstring& url) {
     services_->OpenWithShell(file);
     return;
   }
-  if (services_->GameDownloadFile(url, file, FromHandle{FromHandle::kClient, 0})) {
+  if (services_->GameDownloadFile(
+          url, file, replies_.Bind([this](const DownloadReply& r) { OnDownload(r); }))) {
     wanted_downloads_.insert({url, file});
   }
 }
@@ -596,12 +595,15 @@ void COBFrameWnd::OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginBy
 
 void COBFrameWnd::OnUserLogout(const payload::SEVENT_RESPONSE_UserLogout&) {
   CallPage("UserLogout");
-  if (auto* user = Find<uilib::CButtonUI>(L"userbtn")) {
-    user->SetNormalImage(user_images_[0].c_str());
-    user->SetHotImage(user_images_[1].c_str());
-    user->SetPushedImage(user_images_[2].c_str());
-    user->Invalidate();
-  }
+  SetUserButtonImages(user_images_[0], user_images_[1], user_images_[2]);
+}
+
+void COBFrameWnd::SetUserButtonImages(const std::wstring& normal, const std::wstring& hot,
+                                      const std::wstring& pushed) {
+  user_button_->SetNormalImage(normal.c_str());
+  user_button_->SetHotImage(hot.c_str());
+  user_button_->SetPushedImage(pushed.c_str());
+  user_button_->Invalidate();
 }
 
 void COBFrameWnd::OnDataPrompt(const payload::SEVENT_RESPONSE_GetDataPrompt& prompt) {
@@ -609,12 +611,10 @@ void COBFrameWnd::OnDataPrompt(const payload::SEVENT_RESPONSE_GetDataPrompt& pro
   CallPage("Notify_DataPrompt", {prompt.param});
 }
 
-void COBFrameWnd::OnDownload(const payload::SEVENT_RESPONSE_GameDownloadFile& done) {
-  // Head images of the lists come through here too: only the pictures
-  // the page asked to see are opened.
-  auto it = wanted_downloads_.find({done.url, done.local_file});
-  if (it == wanted_downloads_.end()) return;
-  wanted_downloads_.erase(it);
+void COBFrameWnd::OnDownload(const DownloadReply& done) {
+  // The page may ask for one picture again before it has come: it is
+  // opened once.
+  if (wanted_downloads_.erase({done.url, done.local_file}) == 0) return;
   if (done.ok) services_->OpenWithShell(done.local_file);
 }
 
@@ -626,11 +626,6 @@ void COBFrameWnd::OnUserInfoUpdated(const payload::SEVENT_RESPONSE_UpdateUserInf
   // Until the download the field holds the server's addresses, not a file.
   if (!std::filesystem::is_regular_file(std::filesystem::path(user->HeadImageUrl), error)) return;
   ConvertGifToPngInPlace(user->HeadImageUrl);
-  if (auto* button = Find<uilib::CButtonUI>(L"userbtn")) {
-    std::wstring image = L"file='" + user->HeadImageUrl + L"'";
-    button->SetNormalImage(image.c_str());
-    button->SetHotImage(image.c_str());
-    button->SetPushedImage(image.c_str());
-    button->Invalidate();
-  }
+  const std::wstring image = L"file='" + user->HeadImageUrl + L"'";
+  SetUserButtonImages(image, image, image);
 }

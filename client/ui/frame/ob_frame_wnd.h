@@ -96,6 +96,8 @@ class COBFrameWnd : public OBUIWindow,
   void StartDelayedCheck();
   // Back to the default page from the site or the search view.
   void ReturnToDefaultPage();
+  // The friends of the user's game account fill the friends list.
+  void RequestGameFriends();
 
   SignInState sign_in_state() const { return sign_in_; }
   bool posting() const { return posting_; }
@@ -136,6 +138,7 @@ class COBFrameWnd : public OBUIWindow,
   // constructor): a skin lacking one fails the window's creation. The rest
   // are only heard from, by name, in Notify.
   void RequireControls();
+  // Subscribes to the client's events; once the controls are bound.
   void Subscribe();
   // Makes the page (and the card's) unless it exists or was tried.
   void EnsurePage();
@@ -188,10 +191,13 @@ class COBFrameWnd : public OBUIWindow,
   void OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& login);
   void OnUserLogout(const payload::SEVENT_RESPONSE_UserLogout& event);
   void OnDataPrompt(const payload::SEVENT_RESPONSE_GetDataPrompt& prompt);
-  void OnDownload(const payload::SEVENT_RESPONSE_GameDownloadFile& done);
   void OnUserInfoUpdated(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
-  void OnFriends(const payload::SEVENT_RESPONSE_GetWYGameUserFriend& reply);
-  void OnSearch(const payload::SEVENT_RESPONSE_SearchByNickAndProfile& reply);
+  void SetUserButtonImages(const std::wstring& normal, const std::wstring& hot,
+                           const std::wstring& pushed);
+  // The answers of the window's own requests.
+  void OnDownload(const DownloadReply& done);
+  void OnFriends(const DataReply& reply);
+  void OnSearch(const DataReply& reply);
   // Fills `list` from a reply; false (and the list emptied) when the reply
   // cannot be read.
   bool FillList(COBListUI* list, const std::wstring& json);
@@ -246,7 +252,7 @@ class COBFrameWnd : public OBUIWindow,
   std::wstring upload_path_;  // the upload whose answer is awaited
   std::wstring pending_post_text_;
   std::vector<std::wstring> saved_sign_in_args_;
-  // Downloads the page asked to see (address, file): only those are opened.
+  // Downloads the page asked to see (address, file) and not yet answered.
   std::set<std::pair<std::wstring, std::wstring>> wanted_downloads_;
 
   EventSubscriptions subscriptions_;

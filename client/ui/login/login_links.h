@@ -15,6 +15,9 @@ class ILoginFrame {
   virtual SignInState GetSignInState() const = 0;
   // Takes over after a sign-in: `state` kAccount or kGuest.
   virtual void ShowAfterSignIn(SignInState state, uilib::HWND login, LoginStood login_stood) = 0;
+  // Asks for the friends of the user's game account, which the main
+  // window lists.
+  virtual void RequestGameFriends() = 0;
 };
 
 // The tray icon's target window: the one its menu shows and hides.

@@ -81,8 +81,6 @@ COBLoginWnd::COBLoginWnd(const std::wstring& skin_folder, Links links)
         [this](const payload::SEVENT_USERINFO_SETNICKNAME& e) { OnSetNickName(e); }));
     subscriptions_.push_back(chain->Subscribe<payload::SEVENT_USERINFO_REQUESTLOGIN>(
         [this](const payload::SEVENT_USERINFO_REQUESTLOGIN& e) { OnRequestLogin(e); }));
-    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
-        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnUpdateUserInfo(e); }));
     subscriptions_.push_back(chain->Subscribe<payload::SEVENT_GAME_DETACH>(
         [this](const payload::SEVENT_GAME_DETACH& e) { OnGameDetach(e); }));
   }
@@ -442,11 +440,11 @@ void COBLoginWnd::Notify(TNotifyUI& msg) {
         send = true;
       }
       Enable(L"signInRightNow1", false);
-      if (send) links_.user->UpdateNickName(nick);
+      if (send) SendNickName(nick);
     } else if (name == L"signInRightNow2") {
       nickname_edit_->SetEnabled(false);
       Enable(L"signInRightNow2", false);
-      links_.user->UpdateNickName(nickname_edit_->GetText());
+      SendNickName(nickname_edit_->GetText());
     }
   } else if (msg.sType == L"selectchanged") {
     if (name == L"checkAutoLogin") {
@@ -552,14 +550,17 @@ void COBLoginWnd::OnRequestLogin(const payload::SEVENT_USERINFO_REQUESTLOGIN&) {
   if (FrameWaitsForLogin() && state_ != State::kFinished) BringToFront();
 }
 
-void COBLoginWnd::OnUpdateUserInfo(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply) {
-  // Head-image and profile updates of other windows share the event; only
-  // requests of the client itself can be the nickname's answer.
-  if (reply.kind == FromHandle::kNone) return;
+void COBLoginWnd::SendNickName(const std::wstring& nick) {
+  links_.user->UpdateNickName(nick,
+                              replies_.Bind([this](const DataReply& r) { OnNickNameReply(r); }));
+}
+
+void COBLoginWnd::OnNickNameReply(const DataReply& reply) {
+  // An answer that comes after the nickname step has ended changes nothing.
   if (state_ != State::kSignInWithAccount && state_ != State::kSignInWithoutAccount) return;
   bool is_json = false;
   int status = 0;
-  bool has_status = reply.ok && ReadStatus(reply.param, &is_json, &status);
+  bool has_status = reply.ok && ReadStatus(reply.reply, &is_json, &status);
   if (reply.ok && !is_json) {
     // Unreadable answer: let the user try again.
     nickname_edit_->SetEnabled(true);
@@ -639,7 +640,8 @@ void COBLoginWnd::SetVisible(const wchar_t* name, bool visible) {
 }
 
 void COBLoginWnd::RequestGameFriends() {
-  if (links_.request_game_friends) links_.request_game_friends(kFromWindow);
+  // Without a main window nobody would list them.
+  if (links_.frame != nullptr) links_.frame->RequestGameFriends();
 }
 
 void COBLoginWnd::OpenUrl(const std::string& url) {

@@ -7,6 +7,7 @@
 
 #include "client/core/core_events.h"
 #include "client/core/event_chain.h"
+#include "client/core/reply_guard.h"
 #include "client/core/web_events.h"
 #include "client/core/web_user.h"
 #include "client/ui/base/ob_ui_window.h"
@@ -49,9 +50,6 @@ class COBLoginWnd : public OBUIWindow {
     IWebUser* user = nullptr;
     ILoginFrame* frame = nullptr;  // the main window; may be null
     ITrayTarget* tray = nullptr;   // the tray icon; may be null
-    // Asks for the friends of the user's game account (their reply event
-    // carries `origin`).
-    std::function<void(const FromHandle& origin)> request_game_friends;
     // Whether the current game's "ExitWithGame" option is on.
     std::function<bool()> exit_with_game;
     std::string register_url;
@@ -119,7 +117,8 @@ class COBLoginWnd : public OBUIWindow {
   void OnUserLoginByTicket(const payload::SEVENT_RESPONSE_UserLoginByTicket& reply);
   void OnSetNickName(const payload::SEVENT_USERINFO_SETNICKNAME& event);
   void OnRequestLogin(const payload::SEVENT_USERINFO_REQUESTLOGIN& event);
-  void OnUpdateUserInfo(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
+  void OnNickNameReply(const DataReply& reply);
+  void SendNickName(const std::wstring& nick);
   void OnGameDetach(const payload::SEVENT_GAME_DETACH& detach);
 
   bool FrameWaitsForLogin() const;
@@ -133,6 +132,8 @@ class COBLoginWnd : public OBUIWindow {
   Links links_;
   std::unique_ptr<CWarningDialog> warning_;
   EventSubscriptions subscriptions_;
+  // The window's own requests answer only while it lives.
+  ReplyGuard replies_;
 
   State state_ = State::kNone;
   bool ticket_login_ = false;

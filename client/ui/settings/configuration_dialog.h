@@ -31,7 +31,8 @@ class CRichEditUI;
 // must outlive the dialog; the functions may be empty.
 struct ConfigurationDialogHost {
   ConfigStore* config = nullptr;
-  // Receives the two change events after every save.
+  // Receives the two change events after every save; may be null (a
+  // dialog without a client around it): nobody is told.
   EventChain* events = nullptr;
   // Below "...\SOFTWARE\Dorsk\Ombrix\" of both hives.
   std::wstring edition_key;

@@ -21,6 +21,8 @@ COBContextMenu::COBContextMenu(ContextMenuHost* host, ConfigurationDialogHost se
   skin_source_ = (settings.controls != nullptr ? settings.controls->skin_folder : std::wstring()) +
                  L"/context_menu.xml";
   settings_ = std::make_unique<CConfigurationDialog>(std::move(settings));
+  Require(L"configureBtn", &configure_);
+  Require(L"changeUserBtn", &change_user_);
 }
 
 COBContextMenu::~COBContextMenu() = default;
@@ -34,7 +36,7 @@ bool COBContextMenu::Create() {
 
 void COBContextMenu::InitControls() {
   paint_manager_.AddNotifier(this);
-  if (CControlUI* change = Find(L"changeUserBtn")) change->SetText(L"登录翎岚");
+  change_user_->SetText(L"登录翎岚");
 }
 
 LRESULT COBContextMenu::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -75,9 +77,8 @@ void COBContextMenu::HideAndShowMain() {
 }
 
 void COBContextMenu::SetSignedOut(bool signed_out) {
-  if (CControlUI* configure = Find(L"configureBtn")) configure->SetEnabled(!signed_out);
-  if (CControlUI* change = Find(L"changeUserBtn"))
-    change->SetText(signed_out ? L"   登录翎岚" : L"   更改用户");
+  configure_->SetEnabled(!signed_out);
+  change_user_->SetText(signed_out ? L"   登录翎岚" : L"   更改用户");
 }
 
 void COBContextMenu::RequestLogin(LoginRequest request) {

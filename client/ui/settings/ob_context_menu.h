@@ -60,4 +60,7 @@ class COBContextMenu : public OBUIWindow {
 
   ContextMenuHost* host_;
   std::unique_ptr<CConfigurationDialog> settings_;
+  // Bound when the window is made (see Require).
+  uilib::CControlUI* configure_ = nullptr;
+  uilib::CControlUI* change_user_ = nullptr;
 };

@@ -119,25 +119,12 @@ void CUserInfoDialog::InitControls() {
   city_info_.SetCombos(province_, city_);
   city_info_.LoadCityInfo(skin_folder_ + L"/CityInfo.txt");
 
-  if (events_ != nullptr) {
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetGameUserProfileList>(
-        [this](const payload::SEVENT_RESPONSE_GetGameUserProfileList& e) { OnRoleList(e); }));
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
-        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnNicknameResult(e); }));
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(
-        [this](const payload::SEVENT_RESPONSE_UpdateUserHeadImage& e) { OnHeadImageUpdated(e); }));
-    subscriptions_.push_back(
-        events_->Subscribe<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(
-            [this](const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt& e) {
-              OnAvatarKey(e);
-            }));
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
-        [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& e) {
-          OnAccountRefreshed(e);
-        }));
-    subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
-        [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnHeadPictureRefresh(e); }));
-  }
+  subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
+      [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnHeadPictureRefresh(e); }));
+  subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
+      [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& e) {
+        OnAccountRefreshed(e);
+      }));
 }
 
 LRESULT CUserInfoDialog::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -188,6 +175,7 @@ void CUserInfoDialog::BuildRows() {
 }
 
 void CUserInfoDialog::ShowDialog(const wchar_t* picture) {
+  host_->RequestProfile(replies_.Bind([this](const DataReply& r) { OnRoleList(r); }));
   const UserAccountRecord* user = host_->CurrentUser();
   std::wstring image = picture != nullptr ? picture : L"";
   if (image.empty() && user != nullptr) image = user->HeadImageUrl;
@@ -205,10 +193,13 @@ void CUserInfoDialog::ShowDialog(const wchar_t* picture) {
   uilib::SetForegroundWindow(GetHWND());
   close_after_save_ = false;
   HideError();
-  host_->RequestAvatarKey();
+  host_->RequestAvatarKey(replies_.Bind([this](const DataReply& r) { OnAvatarKey(r); }));
 }
 
 void CUserInfoDialog::Reset() {
+  // A late answer would bring the earlier user's roles or key (which names
+  // the account the avatar editor uploads for).
+  replies_.Reset();
   HideError();
   HideDialog();
   SetRoleLabel(L"");
@@ -366,7 +357,7 @@ void CUserInfoDialog::Save() {
     stored_city_ = city;
     stored_mood_ = mood;
     stored_display_row_ = selected;
-    host_->UpdateUserInfo(fields);
+    host_->UpdateUserInfo(fields, replies_.Bind([this](const DataReply& r) { OnSaveReply(r); }));
   }
   bool any_row_changed = false;
   Json::Value list(Json::arrayValue);
@@ -397,7 +388,8 @@ void CUserInfoDialog::OpenAvatarEditor() {
   rc.right += 35;
   rc.top += 35;
   rc.bottom += 35;
-  host_->OpenAvatarEditor(avatar_key_, rc);
+  host_->OpenAvatarEditor(avatar_key_, rc,
+                          replies_.Bind([this](const DataReply& r) { OnHeadImageUpdated(r); }));
 }
 
 void CUserInfoDialog::Notify(TNotifyUI& msg) {
@@ -457,7 +449,7 @@ void CUserInfoDialog::Notify(TNotifyUI& msg) {
   }
 }
 
-void CUserInfoDialog::OnRoleList(const payload::SEVENT_RESPONSE_GetGameUserProfileList& reply) {
+void CUserInfoDialog::OnRoleList(const DataReply& reply) {
   if (!reply.ok) return;
   const bool was_modified = modified_;
   if (!ParseRoles(reply.text, &roles_)) return;
@@ -468,12 +460,11 @@ void CUserInfoDialog::OnRoleList(const payload::SEVENT_RESPONSE_GetGameUserProfi
   }
 }
 
-void CUserInfoDialog::OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply) {
-  // The sign-in's nickname step gets the same reply; a hidden dialog has
-  // nothing waiting for it.
+void CUserInfoDialog::OnSaveReply(const DataReply& reply) {
+  // A dialog the user has left has nothing waiting for the answer.
   if (!uilib::IsWindowVisible(GetHWND())) return;
   Json::Value root;
-  if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply.param), &root) || !root.isObject())
+  if (!brx::util::ParseUntrustedJson(brx::util::WideToUtf8(reply.reply), &root) || !root.isObject())
     return;
   const Json::Value& status_value = root["Status"];
   const bool has_status = !status_value.isNull();
@@ -484,10 +475,8 @@ void CUserInfoDialog::OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUser
     status = status_value.asInt();
   if (has_status && (status == -9 || status == -10)) {
     ShowError(status == -9 ? L"注册昵称中包含敏感字符" : L"此昵称已被注册，请另换一个");
-    if (nickname_ != nullptr) {
-      nickname_->SetFocus();
-      nickname_->SetSelAll();
-    }
+    nickname_->SetFocus();
+    nickname_->SetSelAll();
     return;
   }
   if (has_status) {
@@ -499,13 +488,11 @@ void CUserInfoDialog::OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUser
   }
 }
 
-void CUserInfoDialog::OnHeadImageUpdated(
-    const payload::SEVENT_RESPONSE_UpdateUserHeadImage& event) {
-  if (event.ok) SetModified(true);
+void CUserInfoDialog::OnHeadImageUpdated(const DataReply& reply) {
+  if (reply.ok) SetModified(true);
 }
 
-void CUserInfoDialog::OnAvatarKey(
-    const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt& reply) {
+void CUserInfoDialog::OnAvatarKey(const DataReply& reply) {
   if (reply.ok) avatar_key_ = reply.text;
 }
 
@@ -523,7 +510,7 @@ void CUserInfoDialog::OnAccountRefreshed(
 void CUserInfoDialog::OnHeadPictureRefresh(const payload::SEVENT_RESPONSE_UpdateUserInfo& event) {
   if (!event.ok) return;
   const UserAccountRecord* user = host_->CurrentUser();
-  if (picture_ != nullptr && user != nullptr) picture_->SetBkImage(user->HeadImageUrl.c_str());
+  if (user != nullptr) picture_->SetBkImage(user->HeadImageUrl.c_str());
 }
 
 int CUserInfoDialog::RolesInView() const {

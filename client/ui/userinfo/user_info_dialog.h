@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "client/core/event_chain.h"
+#include "client/core/reply_guard.h"
 #include "client/core/web_events.h"
+#include "client/core/web_replies.h"
 #include "client/ui/base/ob_ui_window.h"
 #include "client/ui/controls/control_context.h"
 #include "client/ui/userinfo/city_info.h"
@@ -28,12 +30,18 @@ class UserInfoHost {
   virtual ~UserInfoHost() = default;
   // The signed-in user's record; null when nobody is signed in.
   virtual const UserAccountRecord* CurrentUser() const = 0;
-  virtual void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) = 0;
+  // The user's account, refreshed for everyone, and game roles, which
+  // answer `roles`.
+  virtual void RequestProfile(DataDone roles) = 0;
+  // `done` runs with the reply.
+  virtual void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields,
+                              DataDone done) = 0;
   virtual void UpdateGameProfile(const std::wstring& json) = 0;
-  virtual void RequestAvatarKey() = 0;
+  virtual void RequestAvatarKey(DataDone done) = 0;
   // Opens the avatar editor at `at` with the key fetched for the user
-  // signed in now.
-  virtual void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) = 0;
+  // signed in now; `saved` runs with the service's answer to each head
+  // picture put up in it.
+  virtual void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) = 0;
 };
 
 // One of the user's game roles as the server lists it.
@@ -44,12 +52,15 @@ struct GameRole {
 
 // The profile editor: nickname, mood, province and city, the display role
 // and each role's privacy. Created once after the first sign-in, shown
-// and hidden many times; GUI thread only.
+// and hidden many times; each showing asks for the user's account, roles
+// and avatar key again. GUI thread only.
 class CUserInfoDialog : public OBUIWindow {
  public:
   static constexpr int kMaxRoles = 100;
   static constexpr size_t kMaxNicknameBytes = 16;
 
+  // `events` carries the account's and the profile's changes and outlives
+  // the dialog.
   CUserInfoDialog(UserInfoHost* host, EventChain* events, const ControlContext* controls);
   ~CUserInfoDialog() override;
 
@@ -62,7 +73,7 @@ class CUserInfoDialog : public OBUIWindow {
   uilib::HWND CreateDialogWindow(uilib::HWND owner);
   // `picture`: the head picture to show; null or empty for the record's.
   void ShowDialog(const wchar_t* picture);
-  // At sign-out.
+  // At sign-out; answers still due to the user who left are dropped.
   void Reset();
 
   // "abc***" for "abcdef": the first three characters, then one star per
@@ -101,10 +112,10 @@ class CUserInfoDialog : public OBUIWindow {
     bool changed = false;
   };
 
-  void OnRoleList(const payload::SEVENT_RESPONSE_GetGameUserProfileList& reply);
-  void OnNicknameResult(const payload::SEVENT_RESPONSE_UpdateUserInfo& reply);
-  void OnHeadImageUpdated(const payload::SEVENT_RESPONSE_UpdateUserHeadImage& event);
-  void OnAvatarKey(const payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt& reply);
+  void OnRoleList(const DataReply& reply);
+  void OnAvatarKey(const DataReply& reply);
+  void OnSaveReply(const DataReply& reply);
+  void OnHeadImageUpdated(const DataReply& reply);
   void OnAccountRefreshed(const payload::SEVENT_RESPONSE_GetUserAccountByAccount& event);
   void OnHeadPictureRefresh(const payload::SEVENT_RESPONSE_UpdateUserInfo& event);
 
@@ -160,4 +171,6 @@ class CUserInfoDialog : public OBUIWindow {
   bool close_after_save_ = false;
   std::wstring avatar_key_;
   EventSubscriptions subscriptions_;
+  // The dialog's own requests answer while it lives and until a sign-out.
+  ReplyGuard replies_;
 };

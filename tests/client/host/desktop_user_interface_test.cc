@@ -295,7 +295,7 @@ TEST_F(DesktopUserInterfaceTest,
   FrameWindows& windows = ui_->frame()->windows();
   CUserInfoDialog* profile = windows.EnsureUserInfo();
   ASSERT_NE(profile, nullptr);
-  windows.OpenAvatarEditor(L"key-1", uilib::RECT{10, 10, 530, 450});
+  windows.OpenAvatarEditor(L"key-1", uilib::RECT{10, 10, 530, 450}, nullptr);
   EXPECT_EQ(ui_->avatar_editor(), nullptr);
 
   // The web stand-in's own configuration, fetched from it: its servers
@@ -304,7 +304,7 @@ TEST_F(DesktopUserInterfaceTest,
   ASSERT_TRUE(standin.running());
   ASSERT_TRUE(brx::http::DownloadToFile(standin.base_url() + "/gsc", dir_.Sub("gsc.test"), {}));
   composition_.web_logic()->manager().ServerConfig().LoadLocalConfig(L"gsc");
-  windows.OpenAvatarEditor(L"key-1", uilib::RECT{10, 10, 530, 450});
+  windows.OpenAvatarEditor(L"key-1", uilib::RECT{10, 10, 530, 450}, nullptr);
   ASSERT_NE(ui_->avatar_editor(), nullptr);
   COBUpdateUserImageDlg* editor = ui_->avatar_editor();
   std::string host = standin.host();
@@ -318,7 +318,7 @@ TEST_F(DesktopUserInterfaceTest,
   // The next open brings the key of the user signed in then, in the same
   // window.
   uilib::HWND hwnd = editor->GetHWND();
-  windows.OpenAvatarEditor(L"key-2", uilib::RECT{10, 10, 530, 450});
+  windows.OpenAvatarEditor(L"key-2", uilib::RECT{10, 10, 530, 450}, nullptr);
   EXPECT_EQ(ui_->avatar_editor(), editor);
   EXPECT_EQ(editor->GetHWND(), hwnd);
   EXPECT_EQ(editor->key(), L"key-2");

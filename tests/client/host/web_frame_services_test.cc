@@ -40,7 +40,7 @@ TEST(WebFrameServicesTest, TheWindowsGetTheClientsConfigurationEventsAndHooks) {
   links.account_site = L"https://account.example";
   links.community_site = "http://community.example/";
   links.about = {L"1.2.3", L"edition", "http://home.example/"};
-  links.open_avatar_editor = [&](const std::wstring& key, const uilib::RECT& at) {
+  links.open_avatar_editor = [&](const std::wstring& key, const uilib::RECT& at, DataDone) {
     editors.push_back(key + L"@" + std::to_wstring(at.left));
   };
   WebFrameServices services(web, config, brx::util::Utf8ToWide(dir.Sub("Ombrix")), links);
@@ -62,7 +62,7 @@ TEST(WebFrameServicesTest, TheWindowsGetTheClientsConfigurationEventsAndHooks) {
   EXPECT_EQ(L"1.2.3", services.AboutInfo().version);
   EXPECT_EQ(nullptr, services.CurrentUser());  // nobody signed in
 
-  services.OpenAvatarEditor(L"key", uilib::RECT{35, 0, 100, 100});
+  services.OpenAvatarEditor(L"key", uilib::RECT{35, 0, 100, 100}, nullptr);
   EXPECT_EQ(std::vector<std::wstring>{L"key@35"}, editors);
   services.OpenCommunitySite();
   auto opened = uilib::HeadlessBackend::Current()->recording_shell().requests();
@@ -74,7 +74,7 @@ TEST(WebFrameServicesTest, TheWindowsGetTheClientsConfigurationEventsAndHooks) {
   EXPECT_EQ(nullptr, bare.Shots());
   size_t before = uilib::HeadlessBackend::Current()->recording_shell().requests().size();
   bare.OpenCommunitySite();
-  bare.OpenAvatarEditor(L"key", uilib::RECT{});
+  bare.OpenAvatarEditor(L"key", uilib::RECT{}, nullptr);
   EXPECT_EQ(before, uilib::HeadlessBackend::Current()->recording_shell().requests().size());
 }
 

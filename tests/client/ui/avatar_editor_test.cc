@@ -116,7 +116,11 @@ class OwnerWindow : public uilib::CWindowWnd {
 
 struct RecordingEditorHost : AvatarEditorHost {
   std::vector<std::wstring> head_images;
-  void UpdateUserHeadImage(const std::wstring& url) override { head_images.push_back(url); }
+  std::vector<DataDone> head_image_done;  // one per upload
+  void UpdateUserHeadImage(const std::wstring& url, DataDone done) override {
+    head_images.push_back(url);
+    head_image_done.push_back(std::move(done));
+  }
 };
 
 struct EditorFixture {
@@ -344,16 +348,18 @@ class EditorOwningHost : public UserInfoHost {
  public:
   explicit EditorOwningHost(EditorFixture* f) : f_(f) {}
   const UserAccountRecord* CurrentUser() const override { return &user; }
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>&) override {}
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>&, DataDone) override {}
   void UpdateGameProfile(const std::wstring&) override {}
-  void RequestAvatarKey() override {}
-  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at) override {
+  void RequestProfile(DataDone) override {}
+  void RequestAvatarKey(DataDone done) override { key_done = std::move(done); }
+  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT& at, DataDone saved) override {
     if (!f_->editor)
       f_->editor = std::make_unique<COBUpdateUserImageDlg>(dialog_window, f_->Setup());
-    f_->editor->ShowAt(at, key);
+    f_->editor->ShowAt(at, key, std::move(saved));
   }
   UserAccountRecord user;
   uilib::HWND dialog_window = 0;
+  DataDone key_done;  // the latest request's
 
  private:
   EditorFixture* f_;
@@ -371,11 +377,9 @@ TEST(AvatarEditorTest, TheProfileEditorOpensItWithTheCurrentUsersKey) {
   CUserInfoDialog dialog(&host, &events, &context);
   host.dialog_window = dialog.CreateDialogWindow(0);
   ASSERT_NE(0u, host.dialog_window);
-  const FromHandle origin{2, 0};
   auto open_with_key = [&](const std::wstring& key) {
     dialog.ShowDialog(nullptr);
-    payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt reply(origin, L"", true, key);
-    events.FireEvent(reply);
+    if (host.key_done) host.key_done(DataReply{true, key, L""});
     return driver::Click(dialog.paint_manager(), L"change_picture_button");
   };
   ASSERT_TRUE(open_with_key(L"first-key"));
@@ -387,6 +391,15 @@ TEST(AvatarEditorTest, TheProfileEditorOpensItWithTheCurrentUsersKey) {
   EXPECT_EQ(dialog_rect.left + 35, editor_rect.left);
   EXPECT_EQ(dialog_rect.top + 35, editor_rect.top);
   ASSERT_TRUE(f.MovieCall(Invoke(L"CB_RoleAvatarReady")));
+  // The service's answer to the picture put up reaches the profile editor
+  // that opened the avatar editor.
+  ASSERT_TRUE(f.MovieCall(Upload(L"0,png,3,s,m,b")));
+  ASSERT_EQ(1u, f.host.head_image_done.size());
+  ASSERT_TRUE(f.host.head_image_done[0]);
+  EXPECT_FALSE(dialog.modified());
+  f.host.head_image_done[0](DataReply{true, L"", L"{\"Status\":0}"});
+  EXPECT_TRUE(dialog.modified());
+  ASSERT_TRUE(open_with_key(L"first-key"));
   ASSERT_TRUE(f.MovieCall(Invoke(L"CB_RoleAvatarClose")));
 
   dialog.Reset();

@@ -42,10 +42,11 @@ class CustomControlsTest : public ::testing::Test {
   void SetUp() override {
     UseHeadlessBackend();
     context_.skin_folder = FixtureSkin();
-    context_.events = &events_;
     context_.user_folder = [this] { return brx::util::Utf8ToWide(temp_.path()); };
-    context_.download = [this](const std::wstring& url, const std::wstring& file) {
+    context_.download = [this](const std::wstring& url, const std::wstring& file,
+                               DownloadDone done) {
       downloads_.emplace_back(url, file);
+      download_done_.push_back(std::move(done));
     };
     window_ = std::make_unique<TestWindow>(FixtureLayout(L"controls.xml"), Transparency::kOpaque,
                                            &context_);
@@ -61,9 +62,9 @@ class CustomControlsTest : public ::testing::Test {
   }
 
   TempDir temp_;
-  EventChain events_;
   ControlContext context_;
   std::vector<std::pair<std::wstring, std::wstring>> downloads_;
+  std::vector<DownloadDone> download_done_;  // one per download
   std::unique_ptr<TestWindow> window_;
   HWND hwnd_ = 0;
 };
@@ -237,14 +238,12 @@ TEST_F(CustomControlsTest, PagedListShowsSelectsAndFetchesHeadImagesOnce) {
       << "the shown page is redrawn";
 
   // A finished download: a GIF becomes a PNG beside it under ".jpg"; a
-  // download the list did not ask for is none of its business.
+  // failed one leaves the image pending.
   std::filesystem::copy_file(brx::util::WideToUtf8(FixtureLayout(L"head.gif")), cached);
-  payload::SEVENT_RESPONSE_GameDownloadFile other({}, true, L"http://elsewhere/a.gif",
-                                                  cached.wstring());
-  events_.FireEvent(other);
-  EXPECT_EQ(list->HeadImageFor(L"http://elsewhere/a.gif"), L"");
-  payload::SEVENT_RESPONSE_GameDownloadFile done({}, true, downloads_[0].first, cached.wstring());
-  events_.FireEvent(done);
+  ASSERT_GE(download_done_.size(), 2u);
+  download_done_[1](DownloadReply{false, downloads_[1].first, cached.wstring()});
+  EXPECT_EQ(list->HeadImageFor(downloads_[1].first), L"");
+  download_done_[0](DownloadReply{true, downloads_[0].first, cached.wstring()});
   std::wstring shown_file = list->HeadImageFor(downloads_[0].first);
   ASSERT_TRUE(shown_file.ends_with(L".jpg"));
   std::string head = ReadFile(brx::util::WideToUtf8(shown_file)).substr(0, 4);
@@ -260,6 +259,10 @@ TEST_F(CustomControlsTest, PagedListShowsSelectsAndFetchesHeadImagesOnce) {
   EXPECT_FALSE(list->GoToPage(7));
   ASSERT_TRUE(list->GoToPage(6));
   EXPECT_FALSE(Find(L"nextPage")->IsEnabled());
+
+  // A download that finishes after the list went with its window is dropped.
+  window_.reset();
+  download_done_[2](DownloadReply{true, downloads_[2].first, cached.wstring()});
 }
 
 TEST_F(CustomControlsTest, PictureButtonMarkRemovesTheAttachment) {

@@ -24,8 +24,11 @@ struct FakeFrameServices : FrameServices {
   bool login_finished = true;
   std::vector<std::string> web_browser;
   std::vector<std::vector<std::wstring>> blogs, uploads, downloads;
-  std::vector<AddBlogDone> blog_done;   // one per post
-  std::vector<UploadDone> upload_done;  // one per upload
+  std::vector<AddBlogDone> blog_done;       // one per post
+  std::vector<UploadDone> upload_done;      // one per upload
+  std::vector<DownloadDone> download_done;  // one per download
+  // The latest request's.
+  DataDone search_done, friends_done, roles_done, key_done, user_update_done;
   std::vector<std::wstring> opened, log;
   std::map<std::wstring, std::wstring> config;
 
@@ -80,16 +83,22 @@ struct FakeFrameServices : FrameServices {
     if (done) done(AddBlogReply{ok, reply});
   }
   bool GameDownloadFile(const std::wstring& url, const std::wstring& file,
-                        const FromHandle&) override {
+                        DownloadDone done) override {
     downloads.push_back({url, file});
+    download_done.push_back(std::move(done));
     return true;
   }
-  bool SearchByNickAndProfile(const std::wstring& k, const std::wstring& pg,
-                              const std::wstring& n) override {
+  bool SearchByNickAndProfile(const std::wstring& k, const std::wstring& pg, const std::wstring& n,
+                              DataDone done) override {
     log.push_back(L"search " + k + L" " + pg + L" " + n);
+    search_done = std::move(done);
     return true;
   }
-  bool AddFollowList(const std::wstring& ids, const FromHandle&) override {
+  void RequestGameFriends(DataDone done) override {
+    log.push_back(L"game friends");
+    friends_done = std::move(done);
+  }
+  bool AddFollowList(const std::wstring& ids) override {
     log.push_back(L"follow " + ids);
     return true;
   }
@@ -122,15 +131,20 @@ struct FakeFrameServices : FrameServices {
   }
   FeedbackDone feedback_done;  // the latest feedback's
   const UserAccountRecord* CurrentUser() override { return session ? &user : nullptr; }
-  void RequestProfile(const FromHandle& from) override {
-    log.push_back(L"profile " + std::to_wstring(from.kind) + L"," + std::to_wstring(from.handle));
+  void RequestProfile(DataDone roles) override {
+    log.push_back(L"profile");
+    roles_done = std::move(roles);
   }
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override {
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done) override {
     user_updates.push_back(fields);
+    user_update_done = std::move(done);
   }
   void UpdateGameProfile(const std::wstring& json) override { profile_updates.push_back(json); }
-  void RequestAvatarKey() override { log.push_back(L"avatar key"); }
-  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT&) override {
+  void RequestAvatarKey(DataDone done) override {
+    log.push_back(L"avatar key");
+    key_done = std::move(done);
+  }
+  void OpenAvatarEditor(const std::wstring& key, const uilib::RECT&, DataDone) override {
     log.push_back(L"avatar " + key);
   }
 

@@ -153,7 +153,6 @@ class FrameLinksTest : public ::testing::Test {
     services.user.NickName = L"旧昵称";
     services.user.UserAccountId = L"1001";
     context.skin_folder = DefaultSkin();
-    context.events = &services.events;
     subscriptions.push_back(services.events.Subscribe<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(
         [this](const payload::SEVENT_CONFIG_CHANGE_SYSTEM&) { fired.push_back(34); }));
     subscriptions.push_back(services.events.Subscribe<payload::SEVENT_CONFIG_CHANGE_GAME>(
@@ -373,7 +372,7 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
   // press; the dialog made at sign-in shows.
   services.log.clear();
   Click(L"userbtn");
-  EXPECT_EQ((std::vector<std::wstring>{L"profile 2,0", L"avatar key"}), services.log);
+  EXPECT_EQ((std::vector<std::wstring>{L"profile", L"avatar key"}), services.log);
   CUserInfoDialog* profile = windows.user_info();
   ASSERT_NE(nullptr, profile);
   EXPECT_TRUE(IsWindowVisible(profile->GetHWND()));
@@ -383,8 +382,9 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
              L"\",\"GameName\":\"g\",\"CharacterName\":\"角色" + std::to_wstring(i) +
              L"\",\"CharacterLevel\":\"" + std::to_wstring(200 - i) + L"\",\"Privacy\":\"1\"}";
   }
-  payload::SEVENT_RESPONSE_GetGameUserProfileList list(FromHandle{2, 0}, L"", true, roles + L"]");
-  services.events.FireEvent(list);
+  ASSERT_TRUE(services.roles_done);
+  const DataReply list{true, roles + L"]", L""};
+  services.roles_done(list);
   ASSERT_EQ(100u, profile->roles().size());
   Screen("profile.png", {profile->GetHWND()});
   // The last of the hundred rows can be scrolled into view with the wheel.
@@ -440,14 +440,14 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
   SendMessage(profile_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(grab.x, bar.bottom + 10));
   EXPECT_EQ(in_view, profile->first_role_in_view());
   // A new list starts at its top again, or where the display role shows.
-  services.events.FireEvent(list);
+  services.roles_done(list);
   EXPECT_EQ(0, profile->first_role_in_view());
   services.user.DisplayRoleId = L"r40";
-  services.events.FireEvent(list);
+  services.roles_done(list);
   EXPECT_EQ(41 - in_view, profile->first_role_in_view());
   EXPECT_EQ(L"角色40", profile->paint_manager().FindControlQuiet(L"role_name_label")->GetText());
   services.user.DisplayRoleId = L"";
-  services.events.FireEvent(list);
+  services.roles_done(list);
   EXPECT_EQ(0, profile->first_role_in_view());
   profile->paint_manager().FindControl(POINT{0, 0});
   EXPECT_TRUE(list_container->GetItemAt(0)->IsVisible());
@@ -460,8 +460,8 @@ TEST_F(FrameLinksTest, SettingsMenuProfileAndDialogsOverTheFrame) {
   ASSERT_EQ(1u, services.user_updates.size());
   EXPECT_EQ(L"新昵称", services.user_updates[0][L"NickName"]);
   EXPECT_EQ(L"r0", services.user_updates[0][L"DisplayRoleId"]);
-  payload::SEVENT_RESPONSE_UpdateUserInfo saved(FromHandle{2, 0}, L"{\"Status\":\"0\"}", true);
-  services.events.FireEvent(saved);
+  ASSERT_TRUE(services.user_update_done);
+  services.user_update_done(DataReply{true, L"", L"{\"Status\":\"0\"}"});
   EXPECT_FALSE(IsWindowVisible(profile->GetHWND()));
 
   // The feedback form, modal; its text goes to the web service.

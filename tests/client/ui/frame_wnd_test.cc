@@ -45,7 +45,6 @@ struct FrameFixture {
     // Relative, as the client names it ("OBSkin/<game>" below the program
     // folder it runs in).
     context.skin_folder = std::filesystem::relative(std::filesystem::path(DefaultSkin())).wstring();
-    context.events = &services.events;
     frame = std::make_unique<COBFrameWnd>(
         &services, &context,
         [this](uilib::HWND, const uilib::RECT&) -> std::unique_ptr<uilib::BrowserHost> {
@@ -106,9 +105,17 @@ TEST(FrameWnd, AnswersForAClosedWindowAreDropped) {
   f.Shot(L"/shots/2.png");
   ASSERT_EQ(2u, f.services.upload_done.size());
   ASSERT_EQ(1u, f.services.blog_done.size());
+  f.frame->RequestGameFriends();
+  ASSERT_TRUE(f.page->SimulateExternalCall("CB_GetOriginImage", {L"http://img/big.jpg"}));
+  ASSERT_TRUE(f.services.friends_done);
+  ASSERT_EQ(1u, f.services.download_done.size());
   f.frame.reset();
   f.UploadDone(L"/shots/2.png", true);
   f.services.AnswerPost(true, L"{}");
+  f.services.friends_done(DataReply{true, LR"([{"UserAccountId":5,"NickName":"a"}])", L""});
+  f.services.download_done[0](
+      DownloadReply{true, L"http://img/big.jpg", f.services.downloads[0][1]});
+  EXPECT_TRUE(f.services.opened.empty());
 }
 
 TEST(FrameWnd, CommitButtonAndTopicRules) {
@@ -524,20 +531,22 @@ TEST(FrameWnd, OriginalPicturesOpenOnlyWhenAskedFor) {
   EXPECT_EQ(
       std::filesystem::path(f.services.ProgramDir()) / L"Users" / L"demo" / L"Cache" / L"big.jpg",
       std::filesystem::path(file));
-  // A list's head image arriving the same way is not opened.
-  payload::SEVENT_RESPONSE_GameDownloadFile head(FromHandle{}, true, L"http://img/head.jpg",
-                                                 L"/tmp/head.jpg");
-  f.services.events.FireEvent(head);
+  // Asked for again before it came: opened once, and a failed download
+  // not at all.
+  ASSERT_TRUE(f.page->SimulateExternalCall("CB_GetOriginImage", {L"http://img/big.jpg"}));
+  ASSERT_TRUE(f.page->SimulateExternalCall("CB_GetOriginImage", {L"http://img/none.jpg"}));
+  ASSERT_EQ(3u, f.services.downloads.size());
+  f.services.download_done[2](
+      DownloadReply{false, L"http://img/none.jpg", f.services.downloads[2][1]});
   EXPECT_TRUE(f.services.opened.empty());
-  payload::SEVENT_RESPONSE_GameDownloadFile done(FromHandle{}, true, L"http://img/big.jpg", file);
-  f.services.events.FireEvent(done);
-  f.services.events.FireEvent(done);
+  f.services.download_done[0](DownloadReply{true, L"http://img/big.jpg", file});
+  f.services.download_done[1](DownloadReply{true, L"http://img/big.jpg", file});
   EXPECT_EQ((std::vector<std::wstring>{file}), f.services.opened);
   // Cached already: opened at once.
   WriteFile(std::filesystem::path(file).string(), "jpg");
   ASSERT_TRUE(f.page->SimulateExternalCall("CB_GetOriginImage", {L"http://img/big.jpg"}));
   EXPECT_EQ(2u, f.services.opened.size());
-  EXPECT_EQ(1u, f.services.downloads.size());
+  EXPECT_EQ(3u, f.services.downloads.size());
 }
 
 TEST(FrameWnd, TheCardAndTheBridgeGoBeforeTheFrame) {
@@ -583,27 +592,33 @@ TEST(FrameWnd, ListsFromReplies) {
   auto* friends = dynamic_cast<COBListUI*>(pm.FindControl(L"LayoutFriendsList_oblist"));
   ASSERT_NE(nullptr, search);
   ASSERT_NE(nullptr, friends);
-  payload::SEVENT_RESPONSE_SearchByNickAndProfile found(
-      kFrame, L"", true,
+  // The search view's "find" asks; its answer fills the list.
+  auto search_answers = [&](const std::wstring& users) {
+    f.services.search_done = nullptr;
+    pm.FindControl(L"userName")->SetText(L"n");
+    pm.SendNotify(pm.FindControl(L"findOut"), L"click");
+    ASSERT_TRUE(f.services.search_done);
+    f.services.search_done(DataReply{true, users, L""});
+  };
+  search_answers(
       LR"([{"UserAccountId":"1001","NickName":"me"},{"UserAccountId":"9","NickName":"n"}])");
-  f.services.events.FireEvent(found);
   EXPECT_EQ(1, search->user_count());
   EXPECT_TRUE(pm.FindControl(L"LayoutSearchFriend_searchresult")->IsOwnVisible());
   EXPECT_FALSE(pm.FindControl(L"LayoutSearchFriend_NoResults")->IsOwnVisible());
-  payload::SEVENT_RESPONSE_SearchByNickAndProfile only_me(
-      kFrame, L"", true, LR"([{"UserAccountId":1001,"NickName":"me"}])");
-  f.services.events.FireEvent(only_me);
+  search_answers(LR"([{"UserAccountId":1001,"NickName":"me"}])");
   EXPECT_EQ(0, search->user_count());
   EXPECT_FALSE(pm.FindControl(L"LayoutSearchFriend_searchresult")->IsOwnVisible());
   EXPECT_TRUE(pm.FindControl(L"LayoutSearchFriend_NoResults")->IsOwnVisible());
 
-  payload::SEVENT_RESPONSE_GetWYGameUserFriend good(kFrame, L"", true,
-                                                    LR"([{"UserAccountId":5,"NickName":"a"}])");
-  f.services.events.FireEvent(good);
+  auto friends_answer = [&](const std::wstring& users) {
+    f.services.friends_done = nullptr;
+    f.frame->RequestGameFriends();
+    ASSERT_TRUE(f.services.friends_done);
+    f.services.friends_done(DataReply{true, users, L""});
+  };
+  friends_answer(LR"([{"UserAccountId":5,"NickName":"a"}])");
   EXPECT_EQ(1, friends->user_count());
-  payload::SEVENT_RESPONSE_GetWYGameUserFriend broken(
-      kFrame, L"", true, LR"([{"UserAccountId":5,"NickName":"a"},{"UserAccountId":6}])");
-  f.services.events.FireEvent(broken);
+  friends_answer(LR"([{"UserAccountId":5,"NickName":"a"},{"UserAccountId":6}])");
   EXPECT_EQ(0, friends->user_count());
 }
 

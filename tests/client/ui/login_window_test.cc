@@ -45,14 +45,17 @@ class FakeWeb : public SignedOutWebUser {
                       HasFlag(flags, LoginFlags::kRememberPassword)});
   }
   void UserLogout() override { ++logouts; }
-  void UpdateNickName(const std::wstring& nick) override { nicknames.push_back(nick); }
+  void UpdateNickName(const std::wstring& nick, DataDone done) override {
+    nicknames.push_back(nick);
+    nickname_done = std::move(done);
+  }
   bool IsLoggedIn() const override { return !user.SessionID.empty(); }
   const UserAccountRecord& record() const override { return user; }
 
   std::vector<LoginCall> logins;
   int logouts = 0;
   std::vector<std::wstring> nicknames;
-  int friend_requests = 0;
+  DataDone nickname_done;  // the latest request's
   UserAccountRecord user;
 };
 
@@ -64,11 +67,13 @@ class FakeFrame : public ILoginFrame, public ITrayTarget {
     handovers.push_back({state, stood});
   }
   void SetTargetWindow(HWND target) override { tray_target = target; }
+  void RequestGameFriends() override { ++friend_requests; }
 
   HWND hwnd = 0;
   SignInState sign_in_state = SignInState::kNotYet;
   std::vector<std::pair<SignInState, LoginStood>> handovers;
   HWND tray_target = 0;
+  int friend_requests = 0;
 };
 
 class LoginWindowTest : public ::testing::Test {
@@ -90,7 +95,6 @@ class LoginWindowTest : public ::testing::Test {
     links.user = &web_;
     links.frame = &frame_;
     links.tray = &frame_;
-    links.request_game_friends = [this](const FromHandle&) { ++web_.friend_requests; };
     links.exit_with_game = [this] { return exit_with_game_; };
     links.register_url = "https://passport.example/PTNew/phone_default.aspx?from=0";
     login_ = std::make_unique<COBLoginWnd>(DefaultSkin(), links);
@@ -122,9 +126,10 @@ class LoginWindowTest : public ::testing::Test {
     payload::SEVENT_RESPONSE_UserLogin reply(origin, L"", ok, text, !ok);
     events_.FireEvent(reply);
   }
-  void NickReply(FromHandle origin, bool ok, const std::wstring& reply_text) {
-    payload::SEVENT_RESPONSE_UpdateUserInfo reply(origin, reply_text, ok);
-    events_.FireEvent(reply);
+  // The answer to the latest nickname sent.
+  void NickReply(bool ok, const std::wstring& reply_text) {
+    ASSERT_TRUE(web_.nickname_done);
+    web_.nickname_done(DataReply{ok, L"", reply_text});
   }
   // The index of the one visible progress frame, or -1.
   int VisibleFrame() {
@@ -370,7 +375,7 @@ TEST_F(LoginWindowTest, AutoLoginGuestAndNicknameStep) {
   EXPECT_EQ(login_->state(), COBLoginWnd::State::kSignInWithAccount);
   EXPECT_TRUE(Visible(L"ContainerSignInWithAccount"));
   EXPECT_EQ(Text(L"sugerSideName"), L"tg");
-  EXPECT_EQ(web_.friend_requests, 1);
+  EXPECT_EQ(frame_.friend_requests, 1);
   EXPECT_TRUE(Selected(L"sugerSideName"));
   EXPECT_TRUE(Enabled(L"signInRightNow1"));
   // Typing needs 4-14 bytes; switching options needs 1-16.
@@ -384,10 +389,12 @@ TEST_F(LoginWindowTest, AutoLoginGuestAndNicknameStep) {
   ASSERT_EQ(web_.nicknames, std::vector<std::wstring>{L"abc"});
   EXPECT_FALSE(Enabled(L"signInRightNow1"));
   EXPECT_FALSE(Enabled(L"couldEdit"));
-  // A head-image update of another window is not the nickname's answer.
-  NickReply({}, true, L"{\"Status\":0}");
+  // A profile or head-image update for everyone is not the nickname's
+  // answer.
+  payload::SEVENT_RESPONSE_UpdateUserInfo update({}, L"{\"Status\":0}", true);
+  events_.FireEvent(update);
   EXPECT_EQ(login_->state(), COBLoginWnd::State::kSignInWithAccount);
-  NickReply(kOwn, true, L"{\"Status\":-10}");
+  NickReply(true, L"{\"Status\":-10}");
   EXPECT_TRUE(Visible(L"LabelNickNameNotAvailable"));
   EXPECT_FALSE(Visible(L"LabelNickNameInvalid"));
   EXPECT_TRUE(Enabled(L"couldEdit"));
@@ -397,9 +404,9 @@ TEST_F(LoginWindowTest, AutoLoginGuestAndNicknameStep) {
   EXPECT_TRUE(Enabled(L"signInRightNow1"));
   test_driver::PressKey(*login_, VK_RETURN);
   EXPECT_EQ(web_.nicknames.back(), L"abcd");
-  NickReply(kOwn, true, L"{\"Status\":\"-9\"}");
+  NickReply(true, L"{\"Status\":\"-9\"}");
   EXPECT_TRUE(Visible(L"LabelNickNameInvalid"));
-  NickReply(kOwn, true, L"{\"Status\":0}");
+  NickReply(true, L"{\"Status\":0}");
   EXPECT_EQ(login_->state(), COBLoginWnd::State::kFinished);
   ASSERT_EQ(frame_.handovers.size(), 1u);
 
@@ -424,7 +431,7 @@ TEST_F(LoginWindowTest, AutoLoginGuestAndNicknameStep) {
   PostMessage(*login_, WM_IME_ENDCOMPOSITION, 0, 0);
   test_driver::PressKey(*login_, VK_RETURN);
   EXPECT_EQ(web_.nicknames.back(), L"一二三四五六七八");
-  NickReply(kOwn, false, L"");
+  NickReply(false, L"");
   EXPECT_EQ(login_->state(), COBLoginWnd::State::kFinished) << "a failed reply finishes";
 
   // Guest: progress without the account, then the hand-over as a guest.

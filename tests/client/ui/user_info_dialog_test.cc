@@ -90,12 +90,17 @@ TEST(CityInfoTest, TheShippedFileListsEveryProvince) {
 class RecordingUserHost : public UserInfoHost {
  public:
   const UserAccountRecord* CurrentUser() const override { return &user; }
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields) override {
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>& fields, DataDone done) override {
     infos.push_back(fields);
+    info_done = std::move(done);
   }
   void UpdateGameProfile(const std::wstring& json) override { profiles.push_back(json); }
-  void RequestAvatarKey() override { ++key_requests; }
-  void OpenAvatarEditor(const std::wstring& key, const RECT& at) override {
+  void RequestProfile(DataDone roles) override { roles_done.push_back(std::move(roles)); }
+  void RequestAvatarKey(DataDone done) override {
+    ++key_requests;
+    key_done.push_back(std::move(done));
+  }
+  void OpenAvatarEditor(const std::wstring& key, const RECT& at, DataDone) override {
     editors.push_back(key + L"@" + std::to_wstring(at.left) + L"," + std::to_wstring(at.top));
   }
   UserAccountRecord user;
@@ -103,6 +108,8 @@ class RecordingUserHost : public UserInfoHost {
   std::vector<std::wstring> profiles;
   std::vector<std::wstring> editors;
   int key_requests = 0;
+  std::vector<DataDone> roles_done, key_done;  // one per request
+  DataDone info_done;                          // the latest save's
 };
 
 std::wstring RoleJson(int n) {
@@ -166,8 +173,8 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
 
   dialog.ShowDialog(nullptr);
   EXPECT_EQ(host.key_requests, 1);
-  payload::SEVENT_RESPONSE_GetGameUserProfileList list(origin, L"", true, RoleJson(120));
-  events.FireEvent(list);
+  ASSERT_EQ(host.roles_done.size(), 1u);
+  host.roles_done[0](DataReply{true, RoleJson(120), L""});
   ASSERT_EQ(dialog.roles().size(), 100u);
   EXPECT_EQ(dialog.roles()[0].ID, L"r3");
   EXPECT_EQ(dialog.roles()[1].ID, L"r2");
@@ -235,8 +242,7 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
   EXPECT_LT(profile.find("\"2\""), profile.find("\"r2\""));  // r3 now private, listed first
 
   // The server refuses the name; a later accepted save closes after OK.
-  payload::SEVENT_RESPONSE_UpdateUserInfo refused(origin, L"{\"Status\":\"-10\"}", true);
-  events.FireEvent(refused);
+  host.info_done(DataReply{true, L"", L"{\"Status\":\"-10\"}"});
   EXPECT_EQ(C(L"nickname_edit_error_info")->GetText(), L"此昵称已被注册，请另换一个");
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   type(L"另一个");
@@ -245,20 +251,22 @@ TEST_F(UserInfoDialogTest, ProfileRolesNicknameRulesAndSavePayloads) {
   EXPECT_TRUE(host.profiles.size() == 1u);
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   host.user.NickName = L"另一个";
-  payload::SEVENT_RESPONSE_UpdateUserInfo accepted(origin, L"{\"Status\":\"0\"}", true);
-  events.FireEvent(accepted);
+  host.info_done(DataReply{true, L"", L"{\"Status\":\"0\"}"});
   EXPECT_FALSE(IsWindowVisible(dialog.GetHWND()));
 
   // The avatar editor gets the key of the user signed in now, never an
   // earlier user's.
-  payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt key(origin, L"", true, L"key-1");
-  events.FireEvent(key);
+  host.key_done.back()(DataReply{true, L"key-1", L""});
   dialog.ShowDialog(nullptr);
   ASSERT_TRUE(driver::Click(pm, L"change_picture_button"));
+  const size_t asked_before_sign_out = host.key_done.size();
   dialog.Reset();
   EXPECT_TRUE(C(L"noroletiplabel")->IsVisible());
   EXPECT_EQ(C(L"role_name_label")->GetText(), L"N/A");
   EXPECT_EQ(province->GetText(), L"-");
+  // The answer to the key asked for before the sign-out comes late: it is
+  // the earlier user's, and dropped.
+  host.key_done[asked_before_sign_out - 1](DataReply{true, L"key-late", L""});
   dialog.ShowDialog(nullptr);
   ASSERT_TRUE(driver::Click(pm, L"change_picture_button"));
   ASSERT_EQ(host.editors.size(), 1u);
@@ -301,8 +309,7 @@ TEST_F(UserInfoDialogTest, SavingChecksTheNicknameEvenWhenOnlyTheMoodWasEdited) 
   EXPECT_EQ(host.infos[0].at(L"Mood"), L"新的心情");
   EXPECT_TRUE(IsWindowVisible(dialog.GetHWND()));
   host.user.NickName = L"小明";
-  payload::SEVENT_RESPONSE_UpdateUserInfo accepted({2, 0}, L"{\"Status\":\"0\"}", true);
-  events.FireEvent(accepted);
+  host.info_done(DataReply{true, L"", L"{\"Status\":\"0\"}"});
   EXPECT_FALSE(IsWindowVisible(dialog.GetHWND()));
 }
 

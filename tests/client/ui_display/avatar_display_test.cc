@@ -110,7 +110,7 @@ class OwnerWindow : public uilib::CWindowWnd {
 
 struct HeadImages : AvatarEditorHost {
   std::vector<std::wstring> sent;
-  void UpdateUserHeadImage(const std::wstring& url) override { sent.push_back(url); }
+  void UpdateUserHeadImage(const std::wstring& url, DataDone) override { sent.push_back(url); }
 };
 
 std::string Post(const WebStandin& s, const std::string& path_and_query) {

@@ -431,15 +431,16 @@ struct DemoServices : FrameServices {
     return false;
   }
   bool Upload(const std::wstring&, int, UploadDone) override { return false; }
-  bool GameDownloadFile(const std::wstring& url, const std::wstring&, const FromHandle&) override {
+  bool GameDownloadFile(const std::wstring& url, const std::wstring&, DownloadDone) override {
     acted.push_back(L"download " + url);
     return false;
   }
-  bool SearchByNickAndProfile(const std::wstring&, const std::wstring&,
-                              const std::wstring&) override {
+  bool SearchByNickAndProfile(const std::wstring&, const std::wstring&, const std::wstring&,
+                              DataDone) override {
     return false;
   }
-  bool AddFollowList(const std::wstring&, const FromHandle&) override { return false; }
+  void RequestGameFriends(DataDone) override {}
+  bool AddFollowList(const std::wstring&) override { return false; }
   void UserLogout() override { acted.push_back(L"logout"); }
   void ResetCounter(int id) override { acted.push_back(L"reset " + std::to_wstring(id)); }
   void OpenWithShell(const std::wstring&) override {}
@@ -454,11 +455,11 @@ struct DemoServices : FrameServices {
   void OpenCommunitySite() override {}
   void SendFeedback(const std::wstring&, const std::wstring&, FeedbackDone) override {}
   const UserAccountRecord* CurrentUser() override { return nullptr; }
-  void RequestProfile(const FromHandle&) override {}
-  void UpdateUserInfo(const std::map<std::wstring, std::wstring>&) override {}
+  void RequestProfile(DataDone) override {}
+  void UpdateUserInfo(const std::map<std::wstring, std::wstring>&, DataDone) override {}
   void UpdateGameProfile(const std::wstring&) override {}
-  void RequestAvatarKey() override {}
-  void OpenAvatarEditor(const std::wstring&, const uilib::RECT&) override {}
+  void RequestAvatarKey(DataDone) override {}
+  void OpenAvatarEditor(const std::wstring&, const uilib::RECT&, DataDone) override {}
 };
 
 // A probe page: every page function the client might call reports what it
@@ -536,7 +537,6 @@ TEST(BrowserDisplayTest, SiteAndForeignPagesGetNothingTheLocalPageGetsEverything
   services.site = brx::util::Utf8ToWide(site.base_url() + "/");
   ControlContext context;
   context.skin_folder = DefaultSkin();
-  context.events = &services.events;
   auto frame = std::make_unique<COBFrameWnd>(&services, &context, &uilib::CreateBrowserHost);
   ASSERT_NE(0u, frame->Create(0, L"Ombrix", 0x00CF0000, 0, 0, 0, 300, 650));
   const std::wstring reply =
@@ -612,7 +612,6 @@ TEST(BrowserDisplayTest, MainWindowWithTheDiaryAndTheUserCard) {
   services.user_id = brx::util::Utf8ToWide(DemoUserId(web));
   ControlContext context;
   context.skin_folder = DefaultSkin();
-  context.events = &services.events;
   auto frame = std::make_unique<COBFrameWnd>(&services, &context, &uilib::CreateBrowserHost);
   ASSERT_NE(0u, frame->Create(0, L"Ombrix", 0x00CF0000, 0, 0, 0, 300, 650));
   frame->ShowAfterSignIn(SignInState::kAccount, LoginStood::kVisible);

@@ -358,11 +358,12 @@ TEST_F(UserLoginTest, SignInDataAsATextHoldingJsonOrWithoutASession) {
   EXPECT_EQ(events_.Of(0)[1].text, L"ghost");
   EXPECT_FALSE(user().IsLoggedIn());
   EXPECT_EQ(user().GetUserFolder(), L"Users/All Users");
-  user().SearchByNickAndProfile(L"a", L"1", L"100");
+  user().SearchByNickAndProfile(L"a", L"1", L"100", RecordData(kSearchReply));
   manager_->Other().GetServerDateTime();  // a marker behind anything sent
   ASSERT_TRUE(PumpUntil([&] { return events_.Count(30) == 1; }));
   EXPECT_EQ(standin_.RequestsFor("GetDataPrompt").size(), prompts);
   EXPECT_EQ(standin_.RequestsFor("SearchByNickAndProfile").size(), 0u);
+  EXPECT_EQ(events_.Count(kSearchReply), 0u);
   EXPECT_EQ(standin_.RequestsTo("/head/ghost_small.jpg").size(), 0u);
 }
 

@@ -38,11 +38,12 @@ TEST_F(UserSessionTest, HeadImageRoundsSkipEmptyEntriesNumberOnAndClearTheFolder
   std::string folder = program_.Sub("Users/demo/HeadImage/");
   std::string list =
       standin_.base_url() + "/head/x_small.jpg,," + standin_.base_url() + "/head/x_big.jpg";
-  user().UpdateUserHeadImage(Utf8ToWide(list));
-  // Reply 11, then the refresh (event 5) starts a new round: two images.
-  ASSERT_TRUE(PumpUntil(
-      [&] { return events_.Count(11) == 1 && events_.Count(5) == 1 && events_.Count(10) == 2; }));
-  EXPECT_EQ(events_.Of(11)[0].ok, 1);
+  user().UpdateUserHeadImage(Utf8ToWide(list), RecordData(kHeadImageReply));
+  // The reply, then the refresh (event 5) starts a new round: two images.
+  ASSERT_TRUE(PumpUntil([&] {
+    return events_.Count(kHeadImageReply) == 1 && events_.Count(5) == 1 && events_.Count(10) == 2;
+  }));
+  EXPECT_EQ(events_.Of(kHeadImageReply)[0].ok, 1);
   EXPECT_EQ(standin_.RequestsFor("UpdateUserHeadImage").at(0).Param("HeadImageUrl"), list);
   EXPECT_EQ(standin_.RequestsTo("/head/x_mid.jpg").size(), 0u);
   EXPECT_EQ(
@@ -59,7 +60,7 @@ TEST_F(UserSessionTest, HeadImageRoundsSkipEmptyEntriesNumberOnAndClearTheFolder
   EXPECT_FALSE(PathExists(WideToUtf8(user().record().mid_head_image_path)));
 
   // A failed download keeps the previous path and still reports, ok 0.
-  user().UpdateUserHeadImage(Utf8ToWide(standin_.base_url() + "/missing/a.jpg"));
+  user().UpdateUserHeadImage(Utf8ToWide(standin_.base_url() + "/missing/a.jpg"), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return events_.Count(5) == 2 && events_.Count(10) == 3; }));
   EXPECT_EQ(events_.Of(10)[2].ok, 0);
   EXPECT_EQ(events_.Of(10)[2].kind, 0);
@@ -80,17 +81,21 @@ TEST_F(UserSessionTest, AccountRefreshAppliesOnlyToTheSignedInAccount) {
   EXPECT_EQ(events_.Of(5)[0].kind, FromHandle::kClient);
   EXPECT_EQ(user().record().NickName, L"\u6f14\u793a\u73a9\u5bb6");
 
-  // Nick name taken (-10): event 10 ok 0, nothing refreshed.
-  user().UpdateNickName(L"\u597d\u53cb\u5c0f\u660e");
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(10) == 1; }));
+  // Nick name taken (-10): event 10 ok 0 for everyone, then the requester
+  // hears the same; nothing refreshed.
+  user().UpdateNickName(L"\u597d\u53cb\u5c0f\u660e", RecordData(kProfileReply));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kProfileReply) == 1; }));
+  EXPECT_EQ(events_.Ids(), (std::vector<int32_t>{5, 10, kProfileReply}));
   EXPECT_EQ(events_.Of(10)[0].ok, 0);
   EXPECT_EQ(events_.Of(10)[0].kind, FromHandle::kClient);
+  EXPECT_EQ(events_.Of(kProfileReply)[0].ok, 0);
+  EXPECT_EQ(events_.Of(kProfileReply)[0].param, events_.Of(10)[0].param);
   EXPECT_EQ(standin_.RequestsFor("GetUserAccountByAccount").size(), 1u);
 
   // Accepted: event 10 ok 1, then the record is refreshed from the service.
   std::map<std::wstring, std::wstring> fields = {{L"NickName", L"NewNick"},
                                                  {L"City", L"\u676d\u5dde"}};
-  user().UpdateUserInfo(fields);
+  user().UpdateUserInfo(fields, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return events_.Count(10) >= 2 && events_.Count(5) == 2; }));
   EXPECT_EQ(events_.Of(10)[1].ok, 1);
   EXPECT_EQ(user().record().NickName, L"NewNick");
@@ -167,7 +172,7 @@ TEST_F(UserSessionTest, SignOutCancelsQueuedWorkTellsTheServiceAndFiresThreeThen
   standin_.Fault("command=GetDataPrompt&mode=slow&delay_ms=1500");
   user().GetDataPrompt();  // runs, holding the worker
   ASSERT_TRUE(standin_.WaitForRequests("GetDataPrompt", 2));
-  user().SearchByNickAndProfile(L"x", L"1", L"100");  // queued behind it
+  user().SearchByNickAndProfile(L"x", L"1", L"100", RecordData(kSearchReply));  // queued behind it
   user().UserLogout();
   EXPECT_EQ(seen, (std::vector<std::string>{"3:in", "4:out"}));
   EXPECT_EQ(host_.cleared_shots, 1);
@@ -187,7 +192,7 @@ TEST_F(UserSessionTest, SignOutCancelsQueuedWorkTellsTheServiceAndFiresThreeThen
   manager_->Other().GetServerDateTime();
   ASSERT_TRUE(PumpUntil([&] { return events_.Count(30) == 1; }));
   EXPECT_EQ(standin_.RequestsFor("SearchByNickAndProfile").size(), 0u);
-  EXPECT_EQ(events_.Count(6), 0u);
+  EXPECT_EQ(events_.Count(kSearchReply), 0u);
   // The prompt that was on its way belongs to the user who has gone.
   EXPECT_EQ(events_.Count(12), 0u);
   EXPECT_EQ(user().new_fans_count(), 0);
@@ -212,7 +217,7 @@ TEST_F(UserSessionTest, SignOutAnswersTheCancelledUploadsAndPostsWithAFailure) {
   standin_.Fault("path=/head/hold.jpg&mode=timeout&hold_ms=20000");
   user().GetDataPrompt();  // holds the normal worker
   manager_->Game().GameDownloadFile(Utf8ToWide(standin_.base_url() + "/head/hold.jpg"),
-                                    ProgramPath("hold.jpg"));
+                                    ProgramPath("hold.jpg"), nullptr);
   ASSERT_TRUE(standin_.WaitForRequests("GetDataPrompt", 2));
   ASSERT_TRUE(standin_.WaitForRequests("/head/hold.jpg"));
   manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(first));

@@ -97,26 +97,26 @@ TEST_F(WebCommandsTest, UploadThenPostTheBlogWithTheStoredImageAddress) {
 TEST_F(WebCommandsTest, WithoutSessionNothingIsSentAndWaitingPostersStillHearBack) {
   const FromHandle game{FromHandle::kGameClient, 3};
   WriteFile(program_.Sub("shot.jpg"), "jpeg");
-  manager_->Follow().AddFollowList(L"1002");
-  manager_->Game().GetWYGameUserFriend(game);
-  manager_->Game().GetGameUserProfileList(game);
+  manager_->Follow().AddFollowList(L"1002", RecordData(kFollowReply));
+  manager_->Game().GetWYGameUserFriend(RecordData(kFriendsReply));
+  manager_->Game().GetGameUserProfileList(RecordData(kRolesReply));
   manager_->Game().UpdateGameProfile(L"[]", game);
   manager_->User().GetUserAccountByAccount();
-  manager_->User().SearchByNickAndProfile(L"a", L"1", L"100");
-  manager_->User().UpdateNickName(L"n");
-  manager_->User().UpdateUserHeadImage(L"http://x/y.jpg");
+  manager_->User().SearchByNickAndProfile(L"a", L"1", L"100", RecordData(kSearchReply));
+  manager_->User().UpdateNickName(L"n", nullptr);
+  manager_->User().UpdateUserHeadImage(L"http://x/y.jpg", RecordData(kHeadImageReply));
   manager_->User().GetDataPrompt();
   manager_->Blog().Upload(ProgramPath("shot.jpg"), 15000, RecordUpload(game));
   manager_->Blog().AddBlog(L"text", L"Demo", L"", L"other", RecordPost(game));
   // Sent without a session: server time, feedback with an empty session, the provider id.
   manager_->Other().RecommendedAdd(L"more maps", L"idea", RecordFeedback());
-  manager_->Other().GetCurrentUserQtidByEncrypt();
-  ASSERT_TRUE(
-      PumpUntil([&] { return events_.Count(kFeedbackReply) == 1 && events_.Count(31) == 1; }));
+  manager_->Other().GetCurrentUserQtidByEncrypt(RecordData(kAvatarKeyReply));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return events_.Count(kFeedbackReply) == 1 && events_.Count(kAvatarKeyReply) == 1; }));
   Settle();
 
   EXPECT_EQ(events_.Ids(),
-            (std::vector<int32_t>{kUploadReply, kPostReply, kFeedbackReply, 31, 30}));
+            (std::vector<int32_t>{kUploadReply, kPostReply, kFeedbackReply, kAvatarKeyReply, 30}));
   auto up = events_.Of(kUploadReply)[0];
   EXPECT_EQ(up.ok, 0);
   EXPECT_EQ(up.text, L"未知错误");
@@ -125,7 +125,7 @@ TEST_F(WebCommandsTest, WithoutSessionNothingIsSentAndWaitingPostersStillHearBac
   EXPECT_EQ(events_.Of(kPostReply)[0].ok, 0);
   EXPECT_EQ(events_.Of(kPostReply)[0].handle, 3);
   EXPECT_EQ(events_.Of(kFeedbackReply)[0].ok, 1);
-  EXPECT_EQ(events_.Of(31)[0].ok, 0);  // the service wants a session for it
+  EXPECT_EQ(events_.Of(kAvatarKeyReply)[0].ok, 0);  // the service wants a session for it
   std::vector<std::string> commands;
   for (const auto& r : standin_.Requests()) commands.push_back(r.command);
   EXPECT_EQ(commands, (std::vector<std::string>{"RecommendedAdd", "GetCurrentUserQtidByEncrypt",
@@ -171,10 +171,10 @@ TEST_F(WebCommandsTest, APostWithoutAKnownServerFailsThroughItsCallback) {
 
 TEST_F(WebCommandsTest, FollowGameAndOtherCommands) {
   SignIn();
-  manager_->Follow().AddFollowList(L"1002");
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(17) == 1; }));
-  EXPECT_EQ(events_.Of(17)[0].ok, 1);
-  EXPECT_EQ(events_.Of(17)[0].kind, FromHandle::kClient);
+  manager_->Follow().AddFollowList(L"1002", RecordData(kFollowReply, {FromHandle::kClient, 0}));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kFollowReply) == 1; }));
+  EXPECT_EQ(events_.Of(kFollowReply)[0].ok, 1);
+  EXPECT_EQ(events_.Of(kFollowReply)[0].kind, FromHandle::kClient);
   auto follow = standin_.RequestsFor("AddFollowList").at(0);
   EXPECT_EQ(follow.ParamKeys(),
             (std::vector<std::string>{"CommandName", "FollowUserAccountIds", "Interface",
@@ -184,17 +184,18 @@ TEST_F(WebCommandsTest, FollowGameAndOtherCommands) {
   EXPECT_EQ(State()["users"]["demo"]["follows"][0].asString(), "1002");
 
   const FromHandle game{FromHandle::kGameClient, 11};
-  manager_->Game().GetWYGameUserFriend(game);
-  manager_->Game().GetGameUserProfileList(game);
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(20) == 1 && events_.Count(23) == 1; }));
-  auto friends = events_.Of(20)[0];
+  manager_->Game().GetWYGameUserFriend(RecordData(kFriendsReply, game));
+  manager_->Game().GetGameUserProfileList(RecordData(kRolesReply, game));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return events_.Count(kFriendsReply) == 1 && events_.Count(kRolesReply) == 1; }));
+  auto friends = events_.Of(kFriendsReply)[0];
   EXPECT_EQ(friends.ok, 1);
   EXPECT_EQ(friends.handle, 11);
   Json::Value list = ParseJson(friends.text);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["UserAccountId"].asString(), "1002");
   EXPECT_EQ(list[0]["IsCertificated"].asInt(), 0);
-  Json::Value roles = ParseJson(events_.Of(23)[0].text);
+  Json::Value roles = ParseJson(events_.Of(kRolesReply)[0].text);
   ASSERT_EQ(roles.size(), 2u);
   EXPECT_EQ(standin_.RequestsFor("GetWYGameUserFriend").at(0).Param("Interface"), "Game");
   EXPECT_TRUE(standin_.RequestsFor("GetGameUserProfileList").at(0).HasParam("SessionID"));
@@ -205,33 +206,38 @@ TEST_F(WebCommandsTest, FollowGameAndOtherCommands) {
   EXPECT_EQ(standin_.RequestsFor("UpdateGameProfile").at(0).ParamKeys().back(), "zip");
 
   std::string url = standin_.base_url() + "/head/1002_big.jpg";
-  EXPECT_GT(manager_->Game().GameDownloadFile(Utf8ToWide(url), ProgramPath("friend.jpg")), 0);
+  // Each download answers its own requester.
+  EXPECT_GT(manager_->Game().GameDownloadFile(Utf8ToWide(url), ProgramPath("friend.jpg"),
+                                              RecordDownload({FromHandle::kClient, 1})),
+            0);
   manager_->Game().GameDownloadFile(Utf8ToWide(standin_.base_url() + "/nope.jpg"),
-                                    ProgramPath("nope.jpg"));
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(21) == 2; }));
-  auto got = events_.Of(21)[0];
+                                    ProgramPath("nope.jpg"),
+                                    RecordDownload({FromHandle::kClient, 2}));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kDownloadReply) == 2; }));
+  auto got = events_.Of(kDownloadReply)[0];
   EXPECT_EQ(got.ok, 1);
-  EXPECT_EQ(got.kind, 0);
+  EXPECT_EQ(got.handle, 1);
   EXPECT_EQ(WideToUtf8(got.url), url);
   EXPECT_EQ(got.local_file, ProgramPath("friend.jpg"));
   EXPECT_NE(ReadFile(program_.Sub("friend.jpg")).find("1002_big.jpg"), std::string::npos);
-  EXPECT_EQ(events_.Of(21)[1].ok, 0);
+  EXPECT_EQ(events_.Of(kDownloadReply)[1].ok, 0);
+  EXPECT_EQ(events_.Of(kDownloadReply)[1].handle, 2);
   EXPECT_FALSE(PathExists(program_.Sub("nope.jpg")));
 
   // A complete address with blanks, as a game may hand one over: fetched,
   // and reported with the address as given.
   std::string spaced = standin_.base_url() + "/head/my friend.jpg";
-  manager_->Game().GameDownloadFile(Utf8ToWide(spaced), ProgramPath("spaced.jpg"));
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(21) == 3; }));
-  EXPECT_EQ(events_.Of(21)[2].ok, 1);
-  EXPECT_EQ(WideToUtf8(events_.Of(21)[2].url), spaced);
+  manager_->Game().GameDownloadFile(Utf8ToWide(spaced), ProgramPath("spaced.jpg"),
+                                    RecordDownload());
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kDownloadReply) == 3; }));
+  EXPECT_EQ(events_.Of(kDownloadReply)[2].ok, 1);
+  EXPECT_EQ(WideToUtf8(events_.Of(kDownloadReply)[2].url), spaced);
   EXPECT_NE(ReadFile(program_.Sub("spaced.jpg")).find("my%20friend.jpg"), std::string::npos);
 
-  manager_->Other().GetCurrentUserQtidByEncrypt();
-  ASSERT_TRUE(PumpUntil([&] { return events_.Count(31) == 1; }));
-  EXPECT_EQ(events_.Of(31)[0].ok, 1);
-  EXPECT_EQ(events_.Of(31)[0].kind, 0);
-  EXPECT_EQ(events_.Of(31)[0].text.size(), 24u);
+  manager_->Other().GetCurrentUserQtidByEncrypt(RecordData(kAvatarKeyReply));
+  ASSERT_TRUE(PumpUntil([&] { return events_.Count(kAvatarKeyReply) == 1; }));
+  EXPECT_EQ(events_.Of(kAvatarKeyReply)[0].ok, 1);
+  EXPECT_EQ(events_.Of(kAvatarKeyReply)[0].text.size(), 24u);
   Settle();
   EXPECT_EQ(events_.Of(30)[0].kind, 0);
   EXPECT_EQ(events_.Of(30)[0].ok, 1);

@@ -34,21 +34,14 @@ void EventRecorder::Attach(EventChain* chain) {
   Listen<payload::SEVENT_RESPONSE_BeforeUserLogout>(chain);
   Listen<payload::SEVENT_RESPONSE_UserLogout>(chain);
   Listen<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(chain);
-  Listen<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(chain);
   Listen<payload::SEVENT_RESPONSE_UpdateUserInfo>(chain);
-  Listen<payload::SEVENT_RESPONSE_UpdateUserHeadImage>(chain);
   Listen<payload::SEVENT_RESPONSE_GetDataPrompt>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetAboutUserCount>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetMessageCount>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetFansCount>(chain);
   Listen<payload::SEVENT_RESPONSE_ResetMirrorBlogCount>(chain);
-  Listen<payload::SEVENT_RESPONSE_AddFollowList>(chain);
   Listen<payload::SEVENT_RESPONSE_Addblog>(chain);
-  Listen<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(chain);
-  Listen<payload::SEVENT_RESPONSE_GameDownloadFile>(chain);
-  Listen<payload::SEVENT_RESPONSE_GetGameUserProfileList>(chain);
   Listen<payload::SEVENT_RESPONSE_GetServerDateTime>(chain);
-  Listen<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(chain);
   Listen<payload::SEVENT_RESPONSE_DownloadServerConfig>(chain);
 }
 
@@ -74,38 +67,15 @@ void EventRecorder::Record(const EventParameter* p) {
     case 5:
       OkText<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(p, &e);
       break;
-    case 6:
-      OkText<payload::SEVENT_RESPONSE_SearchByNickAndProfile>(p, &e);
-      break;
-    case 20:
-      OkText<payload::SEVENT_RESPONSE_GetWYGameUserFriend>(p, &e);
-      break;
-    case 23:
-      OkText<payload::SEVENT_RESPONSE_GetGameUserProfileList>(p, &e);
-      break;
     case 30:
       OkText<payload::SEVENT_RESPONSE_GetServerDateTime>(p, &e);
-      break;
-    case 31:
-      OkText<payload::SEVENT_RESPONSE_GetCurrentUserQtidByEncrypt>(p, &e);
       break;
     case 10:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_UpdateUserInfo*>(p)->ok;
       break;
-    case 11:
-      e.ok = static_cast<const payload::SEVENT_RESPONSE_UpdateUserHeadImage*>(p)->ok;
-      break;
-    case 17:
-      e.ok = static_cast<const payload::SEVENT_RESPONSE_AddFollowList*>(p)->ok;
-      break;
     case 19:
       e.ok = static_cast<const payload::SEVENT_RESPONSE_Addblog*>(p)->ok;
       break;
-    case 21: {
-      auto* x = static_cast<const payload::SEVENT_RESPONSE_GameDownloadFile*>(p);
-      e.ok = x->ok, e.url = x->url, e.local_file = x->local_file;
-      break;
-    }
     default:
       break;
   }
@@ -257,39 +227,41 @@ bool WebTestFixture::OnlyTheRecorderListensToTheSession() {
          chain_.SubscriberCount<payload::SEVENT_RESPONSE_UserLogout>() == 1;
 }
 
+void WebTestFixture::RecordReply(int32_t id, const FromHandle& requester, RecordedEvent reply) {
+  reply.id = id;
+  reply.kind = requester.kind;
+  reply.handle = requester.handle;
+  events_.Add(std::move(reply));
+}
+
 UploadDone WebTestFixture::RecordUpload(const FromHandle& requester) {
-  return [this, requester](const UploadReply& reply) {
-    RecordedEvent e;
-    e.id = kUploadReply;
-    e.kind = requester.kind;
-    e.handle = requester.handle;
-    e.param = reply.reply;
-    e.ok = reply.ok;
-    e.text = reply.text;
-    e.local_file = reply.local_file;
-    events_.Add(std::move(e));
+  return [this, requester](const UploadReply& r) {
+    RecordReply(kUploadReply, requester,
+                {.param = r.reply, .ok = r.ok, .text = r.text, .local_file = r.local_file});
   };
 }
 
 AddBlogDone WebTestFixture::RecordPost(const FromHandle& requester) {
-  return [this, requester](const AddBlogReply& reply) {
-    RecordedEvent e;
-    e.id = kPostReply;
-    e.kind = requester.kind;
-    e.handle = requester.handle;
-    e.param = reply.reply;
-    e.ok = reply.ok;
-    events_.Add(std::move(e));
+  return [this, requester](const AddBlogReply& r) {
+    RecordReply(kPostReply, requester, {.param = r.reply, .ok = r.ok});
   };
 }
 
 FeedbackDone WebTestFixture::RecordFeedback() {
-  return [this](const FeedbackReply& reply) {
-    RecordedEvent e;
-    e.id = kFeedbackReply;
-    e.param = reply.reply;
-    e.ok = reply.ok;
-    events_.Add(std::move(e));
+  return [this](const FeedbackReply& r) {
+    RecordReply(kFeedbackReply, {}, {.param = r.reply, .ok = r.ok});
+  };
+}
+
+DataDone WebTestFixture::RecordData(int32_t id, const FromHandle& requester) {
+  return [this, id, requester](const DataReply& r) {
+    RecordReply(id, requester, {.param = r.reply, .ok = r.ok, .text = r.text});
+  };
+}
+
+DownloadDone WebTestFixture::RecordDownload(const FromHandle& requester) {
+  return [this, requester](const DownloadReply& r) {
+    RecordReply(kDownloadReply, requester, {.ok = r.ok, .local_file = r.local_file, .url = r.url});
   };
 }
 

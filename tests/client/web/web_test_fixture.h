@@ -23,8 +23,16 @@ namespace ombrix::test {
 
 // The ids under which the recorder keeps the replies handed to a
 // requester's own callback (see WebTestFixture::RecordUpload).
+inline constexpr int32_t kSearchReply = -6;
+inline constexpr int32_t kProfileReply = -10;
+inline constexpr int32_t kHeadImageReply = -11;
+inline constexpr int32_t kFollowReply = -17;
 inline constexpr int32_t kUploadReply = -18;
 inline constexpr int32_t kPostReply = -19;
+inline constexpr int32_t kFriendsReply = -20;
+inline constexpr int32_t kDownloadReply = -21;
+inline constexpr int32_t kRolesReply = -23;
+inline constexpr int32_t kAvatarKeyReply = -31;
 inline constexpr int32_t kFeedbackReply = -33;
 
 // One fired event, or one reply to a requester's callback, with the fields
@@ -118,10 +126,14 @@ class WebTestFixture : public ::testing::Test {
   // The events of the sign-in and sign-out reach the recorder alone.
   bool OnlyTheRecorderListensToTheSession();
   // Callbacks of a requester (kind and handle tell it) that record their
-  // reply as kUploadReply or kPostReply.
+  // reply as kUploadReply, kPostReply, `id` or kDownloadReply.
   UploadDone RecordUpload(const FromHandle& requester);
   AddBlogDone RecordPost(const FromHandle& requester);
   FeedbackDone RecordFeedback();
+  DataDone RecordData(int32_t id, const FromHandle& requester = {});
+  DownloadDone RecordDownload(const FromHandle& requester = {});
+  // Records a reply to a requester's callback as `id`.
+  void RecordReply(int32_t id, const FromHandle& requester, RecordedEvent reply);
   std::wstring ProgramPath(const std::string& name) const;
 
   WebStandin standin_;

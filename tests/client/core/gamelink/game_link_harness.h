@@ -51,7 +51,7 @@ class FakeWebState : public IWebUser {
     Request("ticket", {t}, o);
   }
   void UserLogout() override { Request("logout", {}, {}); }
-  void UpdateNickName(const std::wstring& n) override { Request("nick", {n}, {}); }
+  void UpdateNickName(const std::wstring& n, DataDone) override { Request("nick", {n}, {}); }
   bool IsLoggedIn() const override { return signed_in; }
   const UserAccountRecord& record() const override {
     record_.SessionID = signed_in ? L"session" : L"";
