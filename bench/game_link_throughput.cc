@@ -20,6 +20,14 @@
 // simulator's pipe client, as the tests do. Five games pushing frames at
 // once are compared with one epoll thread reading five raw sockets.
 //
+// A single 0.9 MB one-way run, raw or ours, is up to twice as fast when
+// the scheduler happens to put its writer and its reader on one CPU (the
+// frame stays in that CPU's caches) as when it puts them on two, and it
+// chooses anew from run to run; pinning them does not steady it on a
+// shared machine, where a pinned thread cannot leave a CPU that another
+// program keeps busy. So each such run carries 2000 frames, and the
+// medians are taken over 9 rounds by default.
+//
 // Targets: throughput >= 0.8 x raw, 0.9 MB frames >= 0.9 x raw, five
 // games >= 0.6 x raw, p99 round trip <= 2 x raw. Large messages are sent
 // with a bounded number in flight (kToClientInFlight, kToGameInFlight).
@@ -27,6 +35,7 @@
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -397,24 +406,62 @@ class BareGame {
     if (fd_ >= 0) close(fd_);
   }
   bool ok() const { return fd_ >= 0; }
+  // One frame in one call, as the raw writer sends its frame: a header
+  // sent apart would wake the client's read thread twice.
   bool Send(const std::vector<uint8_t>& body) {
     uint8_t header[4];
     uint32_t length = static_cast<uint32_t>(body.size() + 4);
     for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(length >> (8 * i));
-    return WriteAll(fd_, header, 4) && WriteAll(fd_, body.data(), body.size());
+    iovec parts[2] = {{header, 4}, {const_cast<uint8_t*>(body.data()), body.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    for (size_t left = length; left > 0;) {
+      ssize_t n = sendmsg(fd_, &message, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      left -= static_cast<size_t>(n);
+      while (n > 0 && message.msg_iovlen > 0) {
+        size_t take = std::min(static_cast<size_t>(n), message.msg_iov->iov_len);
+        message.msg_iov->iov_base = static_cast<uint8_t*>(message.msg_iov->iov_base) + take;
+        message.msg_iov->iov_len -= take;
+        n -= static_cast<ssize_t>(take);
+        if (message.msg_iov->iov_len == 0) ++message.msg_iov, --message.msg_iovlen;
+      }
+    }
+    return true;
   }
-  // One whole frame; its length.
+  // One whole frame; its length. Reads as much as is there, as the raw
+  // reader reads its frame whole, rather than the header and the body
+  // apart: up to kFirstRead while the frame's length is unknown, then the
+  // rest of the frame and no further.
   size_t Receive() {
-    uint8_t header[4];
-    if (!ReadAll(fd_, header, 4)) return 0;
-    uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | uint32_t(header[3]) << 24;
-    if (buffer_.size() < length) buffer_.resize(length);
-    return ReadAll(fd_, buffer_.data(), length - 4) ? length : 0;
+    constexpr size_t kFirstRead = 64 * 1024;
+    if (have_ > 0 && have_ >= length_ && length_ > 0) {
+      // The last frame is gone; what was read past it starts the next.
+      memmove(buffer_.data(), buffer_.data() + length_, have_ - length_);
+      have_ -= length_;
+    }
+    length_ = 0;
+    while (true) {
+      if (have_ >= 4 && length_ == 0) {
+        length_ = buffer_[0] | buffer_[1] << 8 | buffer_[2] << 16 | uint32_t(buffer_[3]) << 24;
+        if (length_ < 4) return 0;
+        if (buffer_.size() < length_) buffer_.resize(length_);
+      }
+      if (length_ > 0 && have_ >= length_) return length_;
+      size_t want = length_ > 0 ? length_ - have_ : kFirstRead;
+      if (buffer_.size() < have_ + want) buffer_.resize(have_ + want);
+      ssize_t r = read(fd_, buffer_.data() + have_, want);
+      if (r <= 0) return 0;
+      have_ += static_cast<size_t>(r);
+    }
   }
 
  private:
   int fd_ = -1;
   std::vector<uint8_t> buffer_;
+  size_t have_ = 0;      // bytes read into buffer_
+  uint32_t length_ = 0;  // of the frame at its start, once known
 };
 
 // With a placement, the bare game (this thread) is one end and the
@@ -621,7 +668,7 @@ struct Figure {
 // stat) once, raw and game link next to each other; the medians are
 // printed, which keeps a busy machine's hiccups out of the ratios.
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
   if (argc > 2) only = argv[2];
   const std::string load_before = bench::LoadAverage();
   std::string folder =
@@ -629,7 +676,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder + "/pipes");
   setenv("OMBRIX_PIPE_DIR", (folder + "/pipes").c_str(), 1);
 
-  const int small_rt = 5000, large_rt = 100, small_tp = 100000, large_tp = 1000, five_tp = 100;
+  const int small_rt = 5000, large_rt = 100, small_tp = 100000, large_tp = 2000, five_tp = 100;
   std::vector<Figure> figures = {
       {"round trip 64 B, one CPU, p50", "us", false},
       {"round trip 64 B, one CPU, p99", "us", false},
@@ -754,6 +801,19 @@ int main(int argc, char** argv) {
            : std::string(f.what).find("five") == 0                    ? "(target >= 0.60)"
            : std::string(f.what).find("0.9 MB") != std::string::npos  ? "(target >= 0.90)"
                                                                       : "(target >= 0.80)");
+  }
+  // On one CPU every hand-over from one thread to the next is a switch,
+  // which is most of a round trip's cost there: the game link's round trip
+  // takes three (the game to the pipe's read thread, which hands each frame
+  // to the GUI thread, which answers the game), the raw echo two, so 1.5 x
+  // raw is the floor of the design and the rest is the link's own work per
+  // hand-over. Printed for reading the target's margin, not as a target.
+  for (const char* what : {"round trip 64 B, one CPU, p50", "round trip 64 B, one CPU, p99"}) {
+    const Figure& f = figure(what);
+    if (f.link.empty()) continue;
+    double ours = Median(f.link) / 3, raw = Median(f.raw) / 2;
+    printf("%-38s %12.1f %12.1f %-5s ratio %.2f (per thread hand-over: 3 and 2)\n",
+           (std::string(what) + " / hand-over").c_str(), ours, raw, "us", ours / raw);
   }
   printf("round trips pinned to CPU %d, and CPU %d for the other end on two\n", cpus.first,
          cpus.second);

@@ -11,16 +11,20 @@
 // as the link's client does, without blocking (after a blocking connect
 // libudt often starts at a crawl).
 //
-// libudt gets its best at every message size: each round it is driven
-// four ways, one blocking send per frame as a minimal program does, and
-// the frames back to back cut into sends of 16 KiB, of the link writer's
-// size (a byte short of 16 packets) and of 64 KiB, and the fastest of the
-// four in that round is the baseline. How libudt is given its bytes
+// libudt gets its best at every message size. How it is given its bytes
 // matters: its receiving side acknowledges at once a packet that is not
 // full, else only every 10 ms, so sends of a few tens of KB that end in a
-// short packet run fastest, whatever the message size. The link joins
-// queued messages and cuts them so too, and the fair comparison is with
-// libudt driven the same way.
+// short packet run fastest, whatever the message size. There are four
+// ways: one blocking send per frame, as a minimal program does, and the
+// frames back to back cut into sends of 16 KiB, of the link writer's size
+// (a byte short of 16 packets) and of 64 KiB. A calibration pass measures
+// every way a few rounds, interleaved, and the way with the best median
+// is libudt's best for that size; only then are the link and that one way
+// measured, interleaved, for the figures. Taking the fastest way afresh in
+// every round would compare one figure of the link with the largest of
+// four noisy figures, which is biased upwards against the link; choosing
+// on rounds of its own and measuring afresh keeps the choice's luck out of
+// the baseline.
 //
 // Targets: link >= 0.9 x libudt at its best at 16, 64 and 256 KiB
 // messages, >= 1.0 x at 4 KiB.
@@ -29,10 +33,21 @@
 // one round to the next so that no figure always runs on what another left
 // behind; the medians are printed, with the load average.
 //
+// Beside the medians, the median count of packets libudt sent again in a
+// run of each side: libudt's congestion control slows its sender for a
+// while after each packet its receiving side finds missing (on loopback
+// the kernel's UDP counters seldom show a drop: most go missing inside the
+// process, or are overtaken), which costs a run a large part of its speed
+// whoever drives libudt; a side that is slower with as few retransmissions
+// is slower by its own costs.
+//
 //   udt_link_throughput [megabytes] [message KiB ...] [--only=link|libudt]
+//                       [--way=per-frame|16K|link|64K] [--runs]
 //
 // (default 256 MiB per figure; 256, 64, 16 and 4 KiB.) --only measures
-// one side alone, for counting it with perf stat or strace -c.
+// one side alone, for counting it with perf stat or strace -c; --way
+// skips the calibration and takes that way as libudt's; --runs prints
+// every run.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -49,6 +64,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -127,6 +143,16 @@ class Source : public brx::net::udt::UDTServiceClient {
   void OnClose(int) override {}
 };
 
+// One measurement: MiB/s (negative on failure) and the packets libudt
+// sent again on the sending socket (-1 where there is none). libudt's
+// congestion control slows its sender down for a while after every loss
+// it is told of, so a run with losses is slower whatever drives libudt;
+// the count tells such runs apart from the driver's own costs.
+struct Run {
+  double mib_s = -1;
+  int64_t retransmits = -1;
+};
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 bool WaitFor(const std::function<bool()>& done, int seconds) {
@@ -144,17 +170,25 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
 // drains its queue on a thread of its own whenever it is told of a batch,
 // as a GUI thread does. Neither waits for the other, as libudt's sender
 // and receiver do not.
-double MeasureLink(uint64_t total, uint32_t message_size) {
+Run MeasureLink(uint64_t total, uint32_t message_size) {
   Sink sink;
   Source source;
   if (!sink.Initial(0) || !source.Initial(0)) {
     fprintf(stderr, "link: a service did not start\n");
-    return -1;
+    return {};
   }
   source.Connect("127.0.0.1", sink.local_port());
   if (!WaitFor([&] { return source.connected.load() != -1; }, 10) || source.connected.load() != 0) {
     fprintf(stderr, "link: no connection (%d)\n", source.connected.load());
-    return -1;
+    return {};
+  }
+  // Timed from the moment the server has the connection, as libudt's
+  // own reader is timed from its accept: a sender that starts while the
+  // server is still taking the connection up loses packets in libudt's
+  // slow start now and then, and libudt then crawls for the whole run.
+  if (!WaitFor([&] { return sink.accepted.load() > 0; }, 10)) {
+    fprintf(stderr, "link: the server did not accept\n");
+    return {};
   }
   std::vector<uint8_t> body(message_size, 0x5a);
   const uint64_t messages = total / message_size;
@@ -183,9 +217,12 @@ double MeasureLink(uint64_t total, uint32_t message_size) {
             static_cast<unsigned long long>(sink.bytes.load()),
             static_cast<unsigned long long>(expected), Seconds(elapsed),
             sent_all ? "all sent" : "no room to send", sink.closed.load());
-    return -1;
+    return {};
   }
-  return static_cast<double>(expected) / (1 << 20) / Seconds(elapsed);
+  UDT::TRACEINFO counters{};
+  int64_t retransmits =
+      source.ReadCountersForTesting(source.connection(), &counters) ? counters.pktRetransTotal : -1;
+  return {static_cast<double>(expected) / (1 << 20) / Seconds(elapsed), retransmits};
 }
 
 // Milliseconds Stop takes on a client with 16 MiB queued and in flight,
@@ -216,7 +253,7 @@ std::pair<double, double> StopLatency() {
 // back, are handed over in sends of `piece` bytes wherever that cuts them.
 // A send that libudt takes only in part is carried on from where it
 // stopped.
-double MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece) {
+Run MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece) {
   auto prepare = [](UDTSOCKET s) {
     bool reuse = false;
     UDT::setsockopt(s, 0, UDT_REUSEADDR, &reuse, sizeof(reuse));
@@ -232,7 +269,7 @@ double MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece) {
   if (UDT::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == UDT::ERROR ||
       UDT::listen(listener, 1) == UDT::ERROR ||
       UDT::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) == UDT::ERROR)
-    return -1;
+    return {};
   UDTSOCKET writer = UDT::socket(AF_INET, SOCK_STREAM, 0);
   prepare(writer);
   sockaddr_in any{};
@@ -245,16 +282,16 @@ double MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece) {
   // handicap the baseline.
   bool blocking = false;
   UDT::setsockopt(writer, 0, UDT_RCVSYN, &blocking, sizeof(blocking));
-  if (UDT::connect(writer, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == UDT::ERROR) return -1;
+  if (UDT::connect(writer, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == UDT::ERROR) return {};
   if (!WaitFor([&] { return UDT::getsockstate(writer) != CONNECTING; }, 10) ||
       UDT::getsockstate(writer) != CONNECTED)
-    return -1;
+    return {};
   blocking = true;
   UDT::setsockopt(writer, 0, UDT_RCVSYN, &blocking, sizeof(blocking));
   sockaddr_in peer{};
   int peer_length = sizeof(peer);
   UDTSOCKET reader = UDT::accept(listener, reinterpret_cast<sockaddr*>(&peer), &peer_length);
-  if (reader == UDT::INVALID_SOCK) return -1;
+  if (reader == UDT::INVALID_SOCK) return {};
   const uint64_t frame = uint64_t{message_size} + 4;
   const uint64_t messages = total / message_size;
   const uint64_t expected = messages * frame;
@@ -285,15 +322,18 @@ double MeasureRawUdt(uint64_t total, uint32_t message_size, size_t piece) {
   }
   auto elapsed = Clock::now() - start;
   write_thread.join();
+  UDT::TRACEINFO counters{};
+  int64_t retransmits =
+      UDT::perfmon(writer, &counters, false) != UDT::ERROR ? counters.pktRetransTotal : -1;
   UDT::close(writer);
   UDT::close(reader);
   UDT::close(listener);
-  if (received < expected) return -1;
-  return static_cast<double>(messages * message_size) / (1 << 20) / Seconds(elapsed);
+  if (received < expected) return {};
+  return {static_cast<double>(messages * message_size) / (1 << 20) / Seconds(elapsed), retransmits};
 }
 
 // MiB/s of a plain loopback TCP stream, or a negative value on failure.
-double MeasureTcp(uint64_t total, uint32_t message_size) {
+Run MeasureTcp(uint64_t total, uint32_t message_size) {
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -301,10 +341,10 @@ double MeasureTcp(uint64_t total, uint32_t message_size) {
   socklen_t length = sizeof(a);
   if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(listener, 1) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-    return -1;
+    return {};
   }
   int writer = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(writer, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return -1;
+  if (connect(writer, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return {};
   int reader = accept(listener, nullptr, nullptr);
   close(listener);
   std::vector<char> body(message_size + 4, 0x5a);
@@ -332,29 +372,68 @@ double MeasureTcp(uint64_t total, uint32_t message_size) {
   write_thread.join();
   close(writer);
   close(reader);
-  if (received < expected) return -1;
-  return static_cast<double>(messages * message_size) / (1 << 20) / Seconds(elapsed);
+  if (received < expected) return {};
+  return {static_cast<double>(messages * message_size) / (1 << 20) / Seconds(elapsed)};
 }
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
+// Rounds of the calibration pass, which only chooses libudt's way.
+constexpr int kCalibrationRounds = 3;
 // libudt's sends, beside one per frame: 16 KiB, the link writer's size
 // and 64 KiB.
 constexpr size_t kLinkPiece = brx::net::udt::UDTIOWriteServiceImpl::kPacketsPerSend *
                                   brx::net::udt::UDTIOWriteServiceImpl::kDefaultPacketPayload -
                               1;
 
-struct Figure {
+struct Way {
   const char* name;
-  bool libudt;  // one of libudt's ways (else the link or TCP)
-  std::function<double(uint64_t, uint32_t)> measure;
-  std::vector<double> runs;
+  size_t piece;  // 0: one send per frame
 };
+constexpr Way kWays[] = {
+    {"per-frame", 0}, {"16K", 16 << 10}, {"link", kLinkPiece}, {"64K", 64 << 10}};
+
+struct Figure {
+  std::string name;
+  std::function<Run(uint64_t, uint32_t)> measure;
+  std::vector<double> runs;         // MiB/s
+  std::vector<double> retransmits;  // per run, where counted
+};
+
+// Measures every figure `rounds` times, the order turning by one each
+// round; a failed run is reported and counted in `failures`.
+// round; a failed run is reported and counted in `failures`. With
+// `print_runs`, every run is printed as it ends.
+void MeasureInTurn(std::vector<Figure>& figures, int rounds, uint64_t total, uint32_t message_size,
+                   bool print_runs, int* failures) {
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < figures.size(); ++i) {
+      Figure& f = figures[(i + round) % figures.size()];
+      Run run = f.measure(total, message_size);
+      f.runs.push_back(run.mib_s);
+      if (run.retransmits >= 0) f.retransmits.push_back(static_cast<double>(run.retransmits));
+      if (print_runs)
+        printf("  %u KiB %-16s %7.1f MiB/s, %lld packets sent again\n", message_size >> 10,
+               f.name.c_str(), run.mib_s, static_cast<long long>(run.retransmits));
+      if (run.mib_s < 0) {
+        fprintf(stderr, "%u KiB: %s failed\n", message_size >> 10, f.name.c_str());
+        ++*failures;
+      }
+    }
+  }
+}
+
+Figure RawFigure(const Way& way) {
+  size_t piece = way.piece;
+  return {std::string("libudt ") + way.name,
+          [piece](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, piece); }};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   uint64_t megabytes = 256;
-  std::string only;
+  std::string only, way_name;
+  bool print_runs = false;
   std::vector<uint32_t> sizes_kib;
   for (int i = 1, positional = 0; i < argc; ++i) {
     std::string arg = argv[i];
@@ -362,6 +441,15 @@ int main(int argc, char** argv) {
       only = arg.substr(7);
       if (only != "link" && only != "libudt") {
         fprintf(stderr, "--only takes link or libudt\n");
+        return 2;
+      }
+    } else if (arg == "--runs") {
+      print_runs = true;
+    } else if (arg.rfind("--way=", 0) == 0) {
+      way_name = arg.substr(6);
+      if (std::none_of(std::begin(kWays), std::end(kWays),
+                       [&](const Way& w) { return way_name == w.name; })) {
+        fprintf(stderr, "--way takes per-frame, 16K, link or 64K\n");
         return 2;
       }
     } else if (positional++ == 0) {
@@ -387,49 +475,63 @@ int main(int argc, char** argv) {
   uint64_t total = megabytes << 20;
   const std::string load_before = bench::LoadAverage();
   int failures = 0;
-  printf("loopback, %llu MiB per figure, medians of %d rounds (MiB/s)\n",
-         static_cast<unsigned long long>(megabytes), kRounds);
-  printf("%-9s %9s %9s %9s %9s %9s %9s %9s %10s %7s\n", "message", "link", "per frame", "16K sends",
-         "link's", "64K sends", "best", "tcp", "link/best", "target");
+  printf(
+      "loopback, %llu MiB per figure, medians of %d rounds (MiB/s); libudt's way chosen by\n"
+      "the best median of %d calibration rounds of each\n",
+      static_cast<unsigned long long>(megabytes), kRounds, kCalibrationRounds);
+  printf("%-9s %-30s %7s %7s %7s %9s %7s %s\n", "message", "calibration: per-frame 16K link 64K",
+         "link", "libudt", "tcp", "link/udt", "target", "sent again: link libudt");
   for (uint32_t kib : sizes_kib) {
     const uint32_t message_size = kib << 10;
-    std::vector<Figure> figures = {
-        {"link", false, MeasureLink},
-        {"per frame", true, [](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, 0); }},
-        {"16K sends", true, [](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, 16 << 10); }},
-        {"link's", true, [](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, kLinkPiece); }},
-        {"64K sends", true, [](uint64_t t, uint32_t m) { return MeasureRawUdt(t, m, 64 << 10); }},
-        {"tcp", false, MeasureTcp},
-    };
-    auto wanted = [&](const Figure& f) {
-      if (only.empty()) return true;
-      return only == "link" ? std::string(f.name) == "link" : f.libudt;
-    };
-    // One round that warms up, then rounds whose order turns by one each.
-    for (Figure& f : figures)
-      if (wanted(f)) f.measure(total / 8, message_size);
-    std::vector<double> best_runs;
-    for (int round = 0; round < kRounds; ++round) {
-      double best = -1;
-      for (size_t i = 0; i < figures.size(); ++i) {
-        Figure& f = figures[(i + round) % figures.size()];
-        if (!wanted(f)) continue;
-        f.runs.push_back(f.measure(total, message_size));
-        if (f.runs.back() < 0) {
-          fprintf(stderr, "%u KiB: %s failed\n", kib, f.name);
-          ++failures;
+    // Warm-up: one short run of each side.
+    if (only != "libudt") MeasureLink(total / 8, message_size);
+    if (only != "link") MeasureRawUdt(total / 8, message_size, kLinkPiece);
+    // libudt's best way for this size.
+    std::string calibration;
+    const Way* best_way = nullptr;
+    if (only != "link") {
+      if (!way_name.empty()) {
+        for (const Way& w : kWays)
+          if (way_name == w.name) best_way = &w;
+        calibration = std::string("(chosen: ") + best_way->name + ")";
+      } else {
+        std::vector<Figure> ways;
+        for (const Way& w : kWays) ways.push_back(RawFigure(w));
+        MeasureInTurn(ways, kCalibrationRounds, total, message_size, print_runs, &failures);
+        double best = -1;
+        for (size_t i = 0; i < ways.size(); ++i) {
+          double median = Median(ways[i].runs);
+          char text[32];
+          snprintf(text, sizeof text, "%s%.0f", i ? " " : "", median);
+          calibration += text;
+          if (median > best) best = median, best_way = &kWays[i];
         }
+        calibration += std::string(" -> ") + best_way->name;
       }
-      for (const Figure& f : figures)
-        if (f.libudt && !f.runs.empty()) best = std::max(best, f.runs.back());
-      best_runs.push_back(best);
     }
+    std::vector<Figure> figures;
+    if (only != "libudt") figures.push_back({"link", MeasureLink});
+    if (best_way) figures.push_back(RawFigure(*best_way));
+    if (only.empty()) figures.push_back({"tcp", MeasureTcp});
+    MeasureInTurn(figures, kRounds, total, message_size, print_runs, &failures);
+    auto find = [&](const char* prefix) -> const Figure* {
+      for (const Figure& f : figures)
+        if (f.name.rfind(prefix, 0) == 0) return &f;
+      return nullptr;
+    };
+    auto median_of = [&](const char* prefix) {
+      const Figure* f = find(prefix);
+      return f ? Median(f->runs) : -1.0;
+    };
+    auto resent = [&](const char* prefix) {
+      const Figure* f = find(prefix);
+      return f ? Median(f->retransmits) : -1.0;
+    };
     const double target = kib <= 4 ? 1.0 : 0.9;
-    const double link = Median(figures[0].runs), best = Median(best_runs);
-    printf("%5u KiB %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %10.3f %7.2f\n", kib, link,
-           Median(figures[1].runs), Median(figures[2].runs), Median(figures[3].runs),
-           Median(figures[4].runs), best, Median(figures[5].runs),
-           link > 0 && best > 0 ? link / best : -1, target);
+    const double link = median_of("link"), udt = median_of("libudt");
+    printf("%5u KiB %-30s %7.1f %7.1f %7.1f %9.3f %7.2f %9.0f %6.0f\n", kib, calibration.c_str(),
+           link, udt, median_of("tcp"), link > 0 && udt > 0 ? link / udt : -1, target,
+           resent("link"), resent("libudt"));
     fflush(stdout);
   }
   if (only != "libudt") {

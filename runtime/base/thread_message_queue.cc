@@ -127,11 +127,15 @@ bool ThreadMessageQueue::TakeNext(Message* message, bool remove, int* wait_ms) {
 
 bool ThreadMessageQueue::Get(Message* message) {
   while (true) {
-    // Drain the wake-up first: a post after this point sets it again.
-    wake_.TryTake();
     int wait_ms = -1;
     if (TakeNext(message, true, &wait_ms)) return message->message != WM_QUIT;
     idle_waiter_(wake_.fd(), wait_ms);
+    // Taken only after a wait, before the queue is looked at again: a post
+    // after this point sets it again, so none is missed. Taking it before
+    // every look would cost a read that finds it unset whenever the queue
+    // was not empty; a wake-up left set by a message taken without waiting
+    // costs one empty round instead, only when the queue runs dry.
+    wake_.TryTake();
   }
 }
 

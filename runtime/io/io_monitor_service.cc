@@ -160,11 +160,13 @@ void IOMonitorService::PauseAfterError() {
   }
 }
 
-bool IOMonitorService::Perform(IOOperation* operation) {
+bool IOMonitorService::Perform(IOOperation* operation, bool* drained) {
+  *drained = false;
   switch (operation->kind) {
     case IOOperation::Kind::kRead: {
       ssize_t n = recv(operation->fd, operation->buffer, operation->size, MSG_DONTWAIT);
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+      *drained = n >= 0 && static_cast<size_t>(n) < operation->size;
       if (n > 0)
         handler_->OnComplete(0, operation, static_cast<uint32_t>(n));
       else if (n == 0)
@@ -205,10 +207,14 @@ void IOMonitorService::Dispatch(IOOperation* operation) {
   for (int round = 1;; ++round) {
     current_ = operation;
     current_reposted_ = false;
-    bool completed = Perform(operation);
+    bool drained = false;
+    bool completed = Perform(operation, &drained);
     current_ = nullptr;
     if (completed && !current_reposted_) return;  // the handler is done with it
-    if (!completed || operation->kind != IOOperation::Kind::kRead || round == kRounds ||
+    // A read that took less than it asked for emptied the socket: trying
+    // again at once would only be told so. Armed, the descriptor is
+    // reported again if more came meanwhile.
+    if (!completed || drained || operation->kind != IOOperation::Kind::kRead || round == kRounds ||
         IsStopping()) {
       Arm(operation);
       return;

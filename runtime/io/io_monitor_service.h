@@ -123,7 +123,9 @@ class IOMonitorService : public base::ThreadRun {
   // After a wait error: waits kErrorRetryMs, or until the stop.
   void PauseAfterError();
   // Completes the operation; false when it would block (nothing reported).
-  bool Perform(IOOperation* operation);
+  // `*drained` tells a read that took less than it asked for: the socket
+  // held no more at that moment.
+  bool Perform(IOOperation* operation, bool* drained);
   void Dispatch(IOOperation* operation);
   bool Arm(IOOperation* operation);
   void RunTasks();

@@ -20,6 +20,7 @@ IOWriteService::Chunk IOWriteService::NewChunk(size_t capacity) {
     if (it->capacity >= capacity && it->capacity <= 2 * std::max(capacity, kChunkBytes)) {
       Chunk chunk = std::move(*it);
       pool_.erase(it);
+      pool_bytes_ -= chunk.capacity;
       chunk.begin = chunk.end = 0;
       return chunk;
     }
@@ -31,15 +32,22 @@ IOWriteService::Chunk IOWriteService::NewChunk(size_t capacity) {
 }
 
 void IOWriteService::Recycle(Chunk chunk) {
-  if (pool_.size() < kPoolSize) {
-    pool_.push_back(std::move(chunk));
-    return;
+  if (chunk.capacity > kPoolBytes) return;
+  pool_bytes_ += chunk.capacity;
+  pool_.push_back(std::move(chunk));
+  // Over the bound, the smaller buffers go: the larger ones are the costly
+  // ones to make again.
+  if (pool_bytes_ > kPoolBytes) TrimPool(kPoolBytes);
+}
+
+void IOWriteService::TrimPool(size_t bytes) {
+  while (pool_bytes_ > bytes && !pool_.empty()) {
+    auto smallest =
+        std::min_element(pool_.begin(), pool_.end(),
+                         [](const Chunk& a, const Chunk& b) { return a.capacity < b.capacity; });
+    pool_bytes_ -= smallest->capacity;
+    pool_.erase(smallest);
   }
-  // Keep the larger buffers: they are the costly ones to make again.
-  auto smallest = std::min_element(pool_.begin(), pool_.end(), [](const Chunk& a, const Chunk& b) {
-    return a.capacity < b.capacity;
-  });
-  if (smallest->capacity < chunk.capacity) *smallest = std::move(chunk);
 }
 
 void IOWriteService::Append(Queue& queue, const uint8_t* header, size_t header_length,
@@ -169,6 +177,7 @@ void IOWriteService::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     unwritten.swap(queues_);
     pool.swap(pool_);
+    pool_bytes_ = 0;
     idle_ = false;
   }
   drained_.notify_all();
@@ -265,6 +274,8 @@ int IOWriteService::Run() {
           ready.push_back(connection);
       }
       idle_ = ready.empty();
+      // A burst is over: what it pooled beyond a little goes back.
+      if (idle_ && rooms.empty()) TrimPool(kIdlePoolBytes);
     }
     if (ready.empty()) {
       WaitForWork(rooms);

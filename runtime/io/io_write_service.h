@@ -102,8 +102,13 @@ class IOWriteService : public base::ThreadRun {
  private:
   // Small messages are appended to shared chunks of this size.
   static constexpr size_t kChunkBytes = 256 * 1024;
-  // Chunk buffers kept for reuse.
-  static constexpr size_t kPoolSize = 8;
+  // Bytes of chunk buffers kept for reuse while the thread has work: as
+  // many as a stream of large messages has in flight behind a producer
+  // that keeps a few megabytes queued, so such a stream reuses its buffers
+  // instead of having fresh pages faulted in for every message.
+  static constexpr size_t kPoolBytes = 16u << 20;
+  // What the pool keeps once the thread runs out of work.
+  static constexpr size_t kIdlePoolBytes = 2 * kChunkBytes;
   // Parts handed to the writer in one call.
   static constexpr int kMaxParts = 64;
 
@@ -129,6 +134,8 @@ class IOWriteService : public base::ThreadRun {
               size_t body_length, size_t skip);
   Chunk NewChunk(size_t capacity);
   void Recycle(Chunk chunk);
+  // Frees pooled buffers, the smallest first, until at most `bytes` stay.
+  void TrimPool(size_t bytes);
   void MarkFull(Queue& queue, ConnectionId connection, int result);
   // Write thread: one pass over one connection.
   void WriteConnection(ConnectionId connection);
@@ -142,7 +149,8 @@ class IOWriteService : public base::ThreadRun {
   std::condition_variable drained_;
   std::map<ConnectionId, Queue> queues_;
   std::vector<Chunk> pool_;
-  bool idle_ = false;  // the thread waits for data_; guarded by mutex_
+  size_t pool_bytes_ = 0;  // capacity of the pooled buffers
+  bool idle_ = false;      // the thread waits for data_; guarded by mutex_
 };
 
 }  // namespace brx::io

@@ -119,6 +119,17 @@ bool UDTServiceBase::CloseConnection(io::ConnectionId connection) {
   return true;
 }
 
+bool UDTServiceBase::ReadCountersForTesting(io::ConnectionId connection, UDT::TRACEINFO* counters) {
+  UDTSOCKET socket = UDT::INVALID_SOCK;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = watched_.find(connection);
+    if (it == watched_.end()) return false;
+    socket = it->second->socket();
+  }
+  return UDT::perfmon(socket, counters, false) != UDT::ERROR;
+}
+
 void UDTServiceBase::JoinFinished() {
   std::vector<std::unique_ptr<UDTReceiver>> finished;
   {

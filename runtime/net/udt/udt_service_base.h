@@ -51,6 +51,11 @@ class UDTServiceBase : public io::StreamServiceBase {
   // How long a send may make no progress before the writer gives up on
   // the connection (UDTIOWriteServiceImpl::kStallTimeoutMs otherwise).
   void SetWriteStallTimeoutForTesting(int ms) { writer().set_stall_timeout_ms(ms); }
+  // libudt's own counters of a watched connection (packets sent, lost,
+  // sent again...), left running; false when the connection is not
+  // watched. For benchmarks that tell libudt's congestion control apart
+  // from the service's own costs.
+  bool ReadCountersForTesting(io::ConnectionId connection, UDT::TRACEINFO* counters);
   const sockaddr_in& local_address() const { return local_address_; }
   uint16_t local_port() const { return ntohs(local_address_.sin_port); }
 
