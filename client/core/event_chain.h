@@ -96,6 +96,14 @@ class BasicEventChain {
         core_);
   }
 
+  // `owner->method(payload)`; the payload's type is the method's parameter.
+  template <typename Owner, typename Class, typename Payload>
+  requires std::is_base_of_v<Class, Owner>
+  [[nodiscard]] EventSubscription Subscribe(Owner* owner, Result (Class::*method)(const Payload&)) {
+    return Subscribe<Payload>(
+        [owner, method](const Payload& payload) -> Result { return (owner->*method)(payload); });
+  }
+
   // Calls every handler of the payload's type in subscription order.
   template <typename Payload>
   void FireEvent(const Payload& payload) requires std::is_void_v<Result> {

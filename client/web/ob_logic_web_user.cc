@@ -38,8 +38,7 @@ OBLogicWeb_User::~OBLogicWeb_User() = default;
 void OBLogicWeb_User::RegisterEvents(WebLogicManager* manager) {
   manager_ = manager;
   EventChain* chain = manager_->chain();
-  subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
-      [this](const payload::SEVENT_RESPONSE_UserLogin& login) { OnUserLogin(login); }));
+  subscriptions_.push_back(chain->Subscribe(this, &OBLogicWeb_User::OnUserLogin));
   subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
       [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& login) {
         OnUserLoginByTicket(login);

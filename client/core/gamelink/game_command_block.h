@@ -24,6 +24,10 @@ class GameCommandBlock {
   void Subscribe(Handler handler) {
     subscriptions_.push_back(chain_.Subscribe<Payload>(std::move(handler)));
   }
+  template <typename Owner, typename Class, typename Payload>
+  void Subscribe(Owner* owner, void (Class::*method)(const Payload&)) {
+    subscriptions_.push_back(chain_.Subscribe(owner, method));
+  }
   void UnsubscribeAll() { subscriptions_.clear(); }
   EventChain& chain() { return chain_; }
 

@@ -76,8 +76,7 @@ bool OBLogicGameCommand::Start(uint32_t gui_thread_id) {
   }
   for (auto& block : blocks_) block->Start();
   blocks_started_ = true;
-  server_time_subscription_ = chain_.Subscribe<payload::SEVENT_RESPONSE_GetServerDateTime>(
-      [this](const payload::SEVENT_RESPONSE_GetServerDateTime& reply) { OnServerTime(reply); });
+  server_time_subscription_ = chain_.Subscribe(this, &OBLogicGameCommand::OnServerTime);
   return true;
 }
 

@@ -24,10 +24,8 @@ void OBLogicGameConfig::Start() {
   server_.Register(COBMSG_C2S_SYSTEMCONFIG::kId, this, &OBLogicGameConfig::OnSystemConfig);
   server_.Register(COBMSG_C2S_GAMECONFIG::kId, this, &OBLogicGameConfig::OnGameConfig);
   server_.Register(COBMSG_C2S_OPENURL::kId, this, &OBLogicGameConfig::OnOpenUrl);
-  Subscribe<payload::SEVENT_CONFIG_CHANGE_SYSTEM>(
-      [this](const payload::SEVENT_CONFIG_CHANGE_SYSTEM& e) { OnSystemConfigChanged(e); });
-  Subscribe<payload::SEVENT_CONFIG_CHANGE_GAME>(
-      [this](const payload::SEVENT_CONFIG_CHANGE_GAME& e) { OnGameConfigChanged(e); });
+  Subscribe(this, &OBLogicGameConfig::OnSystemConfigChanged);
+  Subscribe(this, &OBLogicGameConfig::OnGameConfigChanged);
 }
 
 void OBLogicGameConfig::OnSystemConfig(ConnectionId sender, const uint8_t* message,

@@ -15,10 +15,8 @@ OBLogicGameFriend::OBLogicGameFriend(OBLogicGameCommand& server, EventChain& cha
 
 void OBLogicGameFriend::Start() {
   server_.Register(COBMSG_C2S_FRIEND_ONLINE::kId, this, &OBLogicGameFriend::OnFriendOnline);
-  Subscribe<payload::SEVENT_GETONLINEFRIEND>(
-      [this](const payload::SEVENT_GETONLINEFRIEND& e) { OnOnlineFriends(e); });
-  Subscribe<payload::SEVENT_GETONLINEFRIENDHEADICON>(
-      [this](const payload::SEVENT_GETONLINEFRIENDHEADICON& e) { OnHeadIcon(e); });
+  Subscribe(this, &OBLogicGameFriend::OnOnlineFriends);
+  Subscribe(this, &OBLogicGameFriend::OnHeadIcon);
 }
 
 void OBLogicGameFriend::OnFriendOnline(ConnectionId, const uint8_t* message, uint32_t length) {

@@ -57,18 +57,12 @@ void OBLogicGameInteract_VideoTransfer::Start() {
   server_.Register(COBMSG_C2S_VIDEO_STOP::kId, this, &OBLogicGameInteract_VideoTransfer::OnStop);
   server_.Register(COBMSG_C2S_VEDIO_STREAM::kId, this,
                    &OBLogicGameInteract_VideoTransfer::OnStream);
-  Subscribe<payload::SEVENT_VIDEO_INVITE>(
-      [this](const payload::SEVENT_VIDEO_INVITE& e) { OnVideoInvite(e); });
-  Subscribe<payload::SEVENT_VIDEO_REPLY>(
-      [this](const payload::SEVENT_VIDEO_REPLY& e) { OnVideoReply(e); });
-  Subscribe<payload::SEVENT_VIDEO_STOP>(
-      [this](const payload::SEVENT_VIDEO_STOP& e) { OnVideoStop(e); });
-  Subscribe<payload::SEVENT_VIDEO_STREAM>(
-      [this](const payload::SEVENT_VIDEO_STREAM& e) { OnVideoStream(e); });
-  Subscribe<payload::SEVENT_GAME_DETACH>(
-      [this](const payload::SEVENT_GAME_DETACH& e) { OnGameDetach(e); });
-  Subscribe<payload::SEVENT_VIDEO_READY>(
-      [this](const payload::SEVENT_VIDEO_READY& e) { OnVideoReady(e); });
+  Subscribe(this, &OBLogicGameInteract_VideoTransfer::OnVideoInvite);
+  Subscribe(this, &OBLogicGameInteract_VideoTransfer::OnVideoReply);
+  Subscribe(this, &OBLogicGameInteract_VideoTransfer::OnVideoStop);
+  Subscribe(this, &OBLogicGameInteract_VideoTransfer::OnVideoStream);
+  Subscribe(this, &OBLogicGameInteract_VideoTransfer::OnGameDetach);
+  Subscribe(this, &OBLogicGameInteract_VideoTransfer::OnVideoReady);
 }
 
 void OBLogicGameInteract_VideoTransfer::OnInvite(ConnectionId sender, const uint8_t* message,

@@ -37,8 +37,7 @@ void OBLogicGameWeb::Start() {
   server_.Register(COBMSG_C2S_LOGOUT::kId, this, &OBLogicGameWeb::OnLogout);
   server_.Register(COBMSG_C2S_SETNICKNAME::kId, this, &OBLogicGameWeb::OnSetNickName);
   server_.Register(COBMSG_C2S_POSTBLOG::kId, this, &OBLogicGameWeb::OnPostBlog);
-  Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
-      [this](const payload::SEVENT_RESPONSE_UserLogin& reply) { OnUserLogin(reply); });
+  Subscribe(this, &OBLogicGameWeb::OnUserLogin);
   Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
       [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& reply) {
         OnUserLoginByTicket(reply);
@@ -56,10 +55,8 @@ void OBLogicGameWeb::Start() {
       [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& reply) {
         OnUserAccount(reply);
       });
-  Subscribe<payload::SEVENT_RESPONSE_GetServerDateTime>(
-      [this](const payload::SEVENT_RESPONSE_GetServerDateTime& reply) { OnServerTime(reply); });
-  Subscribe<payload::SEVENT_GAME_DETACH>(
-      [this](const payload::SEVENT_GAME_DETACH& detach) { OnGameDetach(detach); });
+  Subscribe(this, &OBLogicGameWeb::OnServerTime);
+  Subscribe(this, &OBLogicGameWeb::OnGameDetach);
 }
 
 void OBLogicGameWeb::Stop() {

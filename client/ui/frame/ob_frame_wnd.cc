@@ -79,20 +79,13 @@ COBFrameWnd::~COBFrameWnd() {
 
 void COBFrameWnd::Subscribe() {
   EventChain* events = services_->Events();
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_DownloadServerConfig>(
-      [this](const payload::SEVENT_RESPONSE_DownloadServerConfig& e) { OnServerConfig(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
-      [this](const payload::SEVENT_RESPONSE_UserLogin& e) { OnUserLogin(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
-      [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& e) { OnUserLoginByTicket(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UserLogout>(
-      [this](const payload::SEVENT_RESPONSE_UserLogout& e) { OnUserLogout(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_GetDataPrompt>(
-      [this](const payload::SEVENT_RESPONSE_GetDataPrompt& e) { OnDataPrompt(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_UpdateUserInfo>(
-      [this](const payload::SEVENT_RESPONSE_UpdateUserInfo& e) { OnUserInfoUpdated(e); }));
-  subscriptions_.push_back(events->Subscribe<payload::SEVENT_RESPONSE_Addblog>(
-      [this](const payload::SEVENT_RESPONSE_Addblog& e) { OnBlogAdded(e); }));
+  subscriptions_.push_back(events->Subscribe(this, &COBFrameWnd::OnServerConfig));
+  subscriptions_.push_back(events->Subscribe(this, &COBFrameWnd::OnUserLogin));
+  subscriptions_.push_back(events->Subscribe(this, &COBFrameWnd::OnUserLoginByTicket));
+  subscriptions_.push_back(events->Subscribe(this, &COBFrameWnd::OnUserLogout));
+  subscriptions_.push_back(events->Subscribe(this, &COBFrameWnd::OnDataPrompt));
+  subscriptions_.push_back(events->Subscribe(this, &COBFrameWnd::OnUserInfoUpdated));
+  subscriptions_.push_back(events->Subscribe(this, &COBFrameWnd::OnBlogAdded));
 }
 
 std::wstring COBFrameWnd::LocalPageUrl() const {

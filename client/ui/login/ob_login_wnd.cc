@@ -73,16 +73,11 @@ COBLoginWnd::COBLoginWnd(const std::wstring& skin_folder, Links links)
   Require(L"couldEdit", &could_edit_);
   Require(L"nicknameEdit", &nickname_edit_);
   if (EventChain* chain = links_.events) {
-    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
-        [this](const payload::SEVENT_RESPONSE_UserLogin& e) { OnUserLogin(e); }));
-    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
-        [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& e) { OnUserLoginByTicket(e); }));
-    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_USERINFO_SETNICKNAME>(
-        [this](const payload::SEVENT_USERINFO_SETNICKNAME& e) { OnSetNickName(e); }));
-    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_USERINFO_REQUESTLOGIN>(
-        [this](const payload::SEVENT_USERINFO_REQUESTLOGIN& e) { OnRequestLogin(e); }));
-    subscriptions_.push_back(chain->Subscribe<payload::SEVENT_GAME_DETACH>(
-        [this](const payload::SEVENT_GAME_DETACH& e) { OnGameDetach(e); }));
+    subscriptions_.push_back(chain->Subscribe(this, &COBLoginWnd::OnUserLogin));
+    subscriptions_.push_back(chain->Subscribe(this, &COBLoginWnd::OnUserLoginByTicket));
+    subscriptions_.push_back(chain->Subscribe(this, &COBLoginWnd::OnSetNickName));
+    subscriptions_.push_back(chain->Subscribe(this, &COBLoginWnd::OnRequestLogin));
+    subscriptions_.push_back(chain->Subscribe(this, &COBLoginWnd::OnGameDetach));
   }
 }
 
