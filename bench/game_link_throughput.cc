@@ -740,7 +740,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder + "/pipes");
   setenv("OMBRIX_PIPE_DIR", (folder + "/pipes").c_str(), 1);
 
-  constexpr int small_rt = 5000, large_rt = 100, small_tp = 100000, large_tp = 2000, five_tp = 100;
+  // The 0.9 MB round trips are 1000 a run, so that their p99 is the tenth
+  // slowest, not the slowest but one, which any other program's hiccup
+  // decided.
+  constexpr int small_rt = 5000, large_rt = 1000, small_tp = 100000, large_tp = 2000, five_tp = 100;
   std::vector<Figure> figures = {
       {"round trip 64 B, one CPU, p50", "us", false},
       {"round trip 64 B, one CPU, p99", "us", false},
