@@ -178,14 +178,18 @@ bool MirrorAutostart(bool present, const std::string& command) {
                                        DesktopExec(command) + "\nX-GNOME-Autostart-enabled=true\n");
 }
 
+// Whether `v` (may be null) holds `type` and `data`.
+bool Holds(const TiXmlElement* v, const std::string& type, const std::string& data) {
+  const char* t = v ? v->Attribute("type") : nullptr;
+  const char* d = v ? v->Attribute("data") : nullptr;
+  return t && d && type == t && data == d;
+}
+
 // Sets `name` below `k` to `type` and `data`; whether that changed it.
 bool SetValue(TiXmlElement* k, const std::string& name, const char* type, const std::string& data) {
   TiXmlElement* v = FindChild(k, "value", name);
-  if (v) {
-    const char* t = v->Attribute("type");
-    const char* d = v->Attribute("data");
-    if (t && d && type == std::string(t) && data == d) return false;
-  } else {
+  if (Holds(v, type, data)) return false;
+  if (!v) {
     TiXmlElement element("value");
     element.SetAttribute("name", name);
     v = k->InsertEndChild(element)->ToElement();
@@ -266,12 +270,8 @@ bool WriteValues(Hive hive, const std::string& key, const std::vector<NamedValue
   bool current = Read(hive, [&](TiXmlElement* root) {
     TiXmlElement* k = FindKey(root, key, false);
     if (!k) return false;
-    for (const NamedValue& value : values) {
-      TiXmlElement* v = FindChild(k, "value", value.name);
-      const char* t = v ? v->Attribute("type") : nullptr;
-      const char* d = v ? v->Attribute("data") : nullptr;
-      if (!t || !d || value.type != std::string(t) || value.data != d) return false;
-    }
+    for (const NamedValue& value : values)
+      if (!Holds(FindChild(k, "value", value.name), value.type, value.data)) return false;
     return true;
   });
   if (current) return true;

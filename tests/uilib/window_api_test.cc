@@ -186,14 +186,14 @@ TEST_F(WindowApiTest, AUiCallOffTheGuiThreadIsCaught) {
           uilib::GetCursorPos(&pt);
         }).join();
       },
-      "GetCursorPos called off the GUI thread");
+      "GetCursorPos called off its thread");
   EXPECT_DEATH(
       {
         PlainWindow other;
         HWND h = other.Create(0, L"other", WS_POPUP, 0, 0, 0, 10, 10);
         std::thread([h] { uilib::ShowWindow(h, SW_SHOW); }).join();
       },
-      "ShowWindow called off the GUI thread");
+      "ShowWindow called off its thread");
   DestroyWindow(hwnd);
 #endif
 }

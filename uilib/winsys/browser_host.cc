@@ -21,8 +21,6 @@ bool UrlAllowed(const std::string& url, const std::vector<std::string>& allowed_
   return false;
 }
 
-namespace {
-
 bool HasScheme(const std::string& url, const char* scheme) {
   size_t n = std::strlen(scheme);
   if (url.size() < n) return false;
@@ -31,8 +29,6 @@ bool HasScheme(const std::string& url, const char* scheme) {
   }
   return true;
 }
-
-}  // namespace
 
 NavigationVerdict DecideNavigation(const NavigationRequest& request,
                                    const std::vector<std::string>& stay_prefixes) {

@@ -106,6 +106,10 @@ std::unique_ptr<BrowserHost> CreateBrowserHost(HWND host_window, const RECT& cli
 // True when `url` starts with one of the prefixes (and is not empty).
 bool UrlAllowed(const std::string& url, const std::vector<std::string>& allowed_prefixes);
 
+// True when `url` starts with `scheme` ("file://", in lower case) in any
+// letter case.
+bool HasScheme(const std::string& url, const char* scheme);
+
 // What a view kept on `stay_prefixes` does with `request`. Without prefixes
 // everything is followed. Frames' blank documents are always followed;
 // pages under the prefixes are shown here (a new window's too); any other

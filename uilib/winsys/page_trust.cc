@@ -1,6 +1,5 @@
 #include "uilib/winsys/page_trust.h"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -11,13 +10,7 @@ namespace {
 
 constexpr char kFileScheme[] = "file://";
 
-bool IsFileUrl(const std::string& url) {
-  if (url.size() < sizeof(kFileScheme) - 1) return false;
-  for (size_t i = 0; i + 1 < sizeof(kFileScheme); ++i) {
-    if (std::tolower(static_cast<unsigned char>(url[i])) != kFileScheme[i]) return false;
-  }
-  return true;
-}
+bool IsFileUrl(const std::string& url) { return HasScheme(url, kFileScheme); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

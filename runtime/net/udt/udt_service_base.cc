@@ -95,27 +95,33 @@ void UDTServiceBase::Watch(io::ConnectionId connection, UDTSOCKET socket) {
 }
 
 bool UDTServiceBase::CloseConnection(io::ConnectionId connection) {
-  std::unique_ptr<UDTReceiver> receiver;
+  std::unique_ptr<UDTReceiver> receiver;  // another thread's, to stop here
+  UDTReceiver* closing = nullptr;
+  std::function<void()> hook;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = watched_.find(connection);
     if (it == watched_.end()) return false;
-    receiver = std::move(it->second);
+    closing = it->second.get();
+    if (closing->GetThreadId() == base::CurrentThreadId()) {
+      // The receive thread itself, reporting its end: among the finished
+      // ones from here on, so that a stop that comes before the report is
+      // done joins it, never returns before it.
+      finished_.push_back(std::move(it->second));
+      hook = ending_hook_;
+    } else {
+      receiver = std::move(it->second);
+    }
     watched_.erase(it);
   }
+  if (hook) hook();
   writer().Detach(connection);
   ForgetConnection(connection);
-  receiver->RequestStop();
+  closing->RequestStop();
   // Closing wakes a receive or send blocked on the socket; libudt lets
   // them leave before the close returns.
-  UDT::close(receiver->socket());
-  if (receiver->GetThreadId() == base::CurrentThreadId()) {
-    // The receive thread itself, reporting its end: joined later.
-    std::lock_guard<std::mutex> lock(mutex_);
-    finished_.push_back(std::move(receiver));
-  } else {
-    receiver->Stop();
-  }
+  UDT::close(closing->socket());
+  if (receiver) receiver->Stop();
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,12 @@ class UDTServiceBase : public io::StreamServiceBase {
   // How long a send may make no progress before the writer gives up on
   // the connection (UDTIOWriteServiceImpl::kStallTimeoutMs otherwise).
   void SetWriteStallTimeoutForTesting(int ms) { writer().set_stall_timeout_ms(ms); }
+  // Runs on a receive thread that reports its connection's end, once the
+  // connection is out of the table and before its socket is closed.
+  void SetEndingHookForTesting(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_hook_ = std::move(hook);
+  }
   // libudt's own counters of a watched connection (packets sent, lost,
   // sent again...), left running; false when the connection is not
   // watched. For benchmarks that tell libudt's congestion control apart
@@ -89,7 +96,9 @@ class UDTServiceBase : public io::StreamServiceBase {
   // Starts the send thread; receive threads start with each connection.
   bool StartServiceThreads();
   // Stops receiving and sending: every watched socket is closed (no
-  // reports) and every thread joined; then OnStop(0) once, if running.
+  // reports) and every thread joined, one reporting its connection's end
+  // included (so no OnSocketError comes after); then OnStop(0) once, if
+  // running.
   void StopServiceThreads();
 
   UDTIOWriteServiceImpl& writer() {
@@ -105,9 +114,10 @@ class UDTServiceBase : public io::StreamServiceBase {
   // Joins the receive threads that ended on their own.
   void JoinFinished();
 
-  std::mutex mutex_;  // guards watched_ and finished_
+  std::mutex mutex_;  // guards watched_, finished_ and ending_hook_
   std::map<io::ConnectionId, std::unique_ptr<UDTReceiver>> watched_;
   std::vector<std::unique_ptr<UDTReceiver>> finished_;
+  std::function<void()> ending_hook_;
   std::atomic<bool> receiving_{false};  // started and not yet stopped
 };
 

@@ -300,8 +300,26 @@ TEST(UDTServiceTest, PeerGoingAwayIsOneOnCloseAndTheServerKeepsAccepting) {
   ASSERT_TRUE(WaitUntil([&] { return server.Taken().size() == 2; }));
   EXPECT_EQ(server.Taken().back(), "still served");
 
-  // The server going away is the client's one OnClose.
+  // A peer that leaves as the server stops is reported before the stop
+  // returns (after it, the owner may be gone); the server going away is
+  // the client's one OnClose.
+  Client third;
+  ASSERT_TRUE(third.Initial(0));
+  third.Connect("127.0.0.1", server.local_port());
+  ASSERT_TRUE(WaitUntil([&] { return third.heard.connects.load() == 1; }));
+  ASSERT_TRUE(Send(third, third.connection(), "bye"));
+  ASSERT_TRUE(WaitUntil([&] { return server.Taken().size() == 3; }));
+  std::atomic<bool> ending{false}, stop_returned{false};
+  server.SetEndingHookForTesting([&] {
+    ending = true;
+    WaitUntil([&] { return stop_returned.load(); }, std::chrono::milliseconds(300));
+  });
+  third.Stop();
+  ASSERT_TRUE(WaitUntil([&] { return ending.load(); }));
   server.Stop();
+  EXPECT_EQ(server.heard.closes.load(), 2);
+  stop_returned = true;
+  ASSERT_TRUE(WaitUntil([&] { return server.heard.closes.load() == 2; }));
   ASSERT_TRUE(WaitUntil([&] { return second.heard.closes.load() == 1; }));
   EXPECT_FALSE(second.IsConnected());
 }
