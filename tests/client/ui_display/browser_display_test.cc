@@ -641,10 +641,12 @@ TEST(BrowserDisplayTest, MainWindowWithTheDiaryAndTheUserCard) {
   ASSERT_TRUE(RunUntil([&] { return uilib::IsWindowVisible(*card); }));
   uilib::RECT main{}, rect{};
   uilib::GetWindowRect(*frame, &main);
-  // The desktop settles the new size a little after the request.
+  // The desktop settles the new size and place a little after the request,
+  // not always both at once.
   RunUntil([&] {
     return uilib::GetWindowRect(*card, &rect) &&
-           rect.bottom - rect.top < MiniUserCard::kCreateHeight;
+           rect.bottom - rect.top < MiniUserCard::kCreateHeight &&
+           rect.left == main.left - MiniUserCard::kWidth;
   });
   EXPECT_EQ(MiniUserCard::kWidth, rect.right - rect.left);
   EXPECT_EQ(main.left - MiniUserCard::kWidth, rect.left);
