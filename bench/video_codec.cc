@@ -13,10 +13,23 @@
 // kept in place. Both sides use the worker's settings (libvpx's defaults
 // with the frame size, the bitrate and a 1/1000 time base; real-time
 // deadline; one decoder thread) and both decode the same packets, which
-// libvpx alone made. Each round runs every measurement once, size after
-// size, so that a change of load falls on all of them alike; the figures
-// are medians over every frame of every round, the first frame of each
-// run (codec set-up, key frame) left out.
+// libvpx alone made. Each round runs every measurement, size after size,
+// so that a change of load falls on all of them alike; the figures are
+// medians over every frame of every round, the first frame of each run
+// (codec set-up, key frame) left out.
+//
+// Both sides run their codec on the same CPU, one measurement after the
+// other. On a virtual machine the same 720p packets decode at 1.7 ms a
+// frame on one CPU and 2.6 ms on another, and a CPU's pace drifts from
+// one tenth of a second to the next: with libvpx alone on the
+// benchmark's thread and the worker on any other, a round compared two
+// CPUs as much as two programs. So the benchmark's own thread stays on
+// the CPU it started on, and each measurement (an encoding round, or one
+// of three decoding passes a round: a pass is tens of milliseconds, an
+// encoding round a second) puts libvpx alone, the worker's thread and
+// libvpx after the conversion on the next CPU in turn. The worker is
+// still handed its frames from another CPU, and pays for waking its
+// thread there, as in a session.
 //
 // Worker: "per frame" pushes one frame and times it until its output is
 // handed over (copy, queue, wake, convert, codec, copy); "pipelined"
@@ -25,9 +38,7 @@
 // waiting, the decoder gets each packet as soon as it took the one before.
 //
 // With --one-core the whole process (worker threads included) runs on the
-// CPU it started on; without it the worker's hand-offs also pay for waking
-// a thread on another CPU, which on a loaded machine can cost more than
-// the conversions.
+// CPU it started on, so the worker's hand-offs wake no other CPU.
 //
 //   video_codec [frames per round] [rounds] [--one-core]
 
@@ -49,6 +60,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_stats.h"
@@ -66,6 +78,9 @@ using ombrix::video::ConversionPath;
 constexpr double kWorkerTarget = 1.25;  // worker / libvpx alone, at most
 constexpr double kConvertTargetMs = 1;  // per 1280x720 frame, each way
 constexpr uint16_t kFps = 30;
+// Decoding passes per round and size, each side in turn: a pass costs
+// tens of milliseconds where an encoding pass costs a second.
+constexpr int kDecodePasses = 3;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -155,75 +170,119 @@ struct Series {
   size_t encoded_bytes = 0;
 };
 
+// Where one measurement runs: the codec of each side (libvpx alone, the
+// worker's thread, libvpx after the conversion) on `cpu`, the benchmark's
+// own thread, which hands the worker its frames, on `home`.
+class Placement {
+ public:
+  Placement(int home, int cpu) : home_(home), cpu_(cpu) {}
+
+  // Runs `fn` on a thread of its own on `cpu`.
+  template <typename F>
+  void Run(F&& fn) const {
+    std::thread t([&] {
+      PinTo(cpu_);
+      fn();
+    });
+    t.join();
+  }
+  // A worker whose thread runs on `cpu`: a thread starts with the mask of
+  // the thread that made it.
+  std::unique_ptr<VideoEnDecoder> MakeWorker(Waiter* wait, bool encode) const {
+    PinTo(cpu_);
+    auto codec = NewVideoEnDecoder(kCodecTypeWebM, wait, L"bench", encode);
+    PinTo(home_);
+    wait->set_drain(codec.get());
+    return codec;
+  }
+
+  static bool PinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof(set), &set) == 0;
+  }
+
+ private:
+  const int home_, cpu_;
+};
+
 // The worker, one frame at a time and then pipelined, encoding the BGR
-// frames and decoding libvpx's packets.
-void WorkerRound(const Material& m, Series* s) {
+// frames.
+void WorkerEncodeRound(const Material& m, const Placement& at, Series* s) {
   {
-    Waiter enc_wait, dec_wait;
-    auto encoder = NewVideoEnDecoder(kCodecTypeWebM, &enc_wait, L"bench", true);
-    auto decoder = NewVideoEnDecoder(kCodecTypeWebM, &dec_wait, L"bench", false);
-    enc_wait.set_drain(encoder.get());
-    dec_wait.set_drain(decoder.get());
-    // All frames through the encoder, then all packets through the
-    // decoder, as libvpx alone runs them.
-    std::vector<double> enc_ms, dec_ms;
+    Waiter wait;
+    auto encoder = at.MakeWorker(&wait, true);
+    std::vector<double> ms;
     for (size_t n = 0; n < m.bgr.size(); ++n) {
       const auto t0 = Clock::now();
       encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[n].data(),
                          static_cast<uint32_t>(m.bgr[n].size()));
-      enc_ms.push_back(Ms(enc_wait.WaitFor(static_cast<int>(n) + 1) - t0));
+      ms.push_back(Ms(wait.WaitFor(static_cast<int>(n) + 1) - t0));
     }
-    for (size_t n = 0; n < m.packets.size(); ++n) {
-      const auto t0 = Clock::now();
-      decoder->PushFrame(n == 0, kFps, m.w, m.h, m.packets[n].data(),
-                         static_cast<uint32_t>(m.packets[n].size()));
-      dec_ms.push_back(Ms(dec_wait.WaitFor(static_cast<int>(n) + 1) - t0));
-    }
-    AddSteady(enc_ms, &s->encode);
-    AddSteady(dec_ms, &s->decode);
-    s->encoded_bytes = enc_wait.bytes();
+    AddSteady(ms, &s->encode);
+    s->encoded_bytes = wait.bytes();
   }
 
   // Pipelined; the first frame opens the codec and is left out. The
   // encoder's queue holds two pictures, so the game keeps one waiting
   // while one is coded: each push waits (asleep) for the frame two before
-  // it, and none is dropped. A decoder with a frame waiting would let the
-  // picture before it go, so each packet is handed over right after the
-  // picture before it, from the worker's own thread.
-  Waiter enc_wait, dec_wait;
-  auto encoder = NewVideoEnDecoder(kCodecTypeWebM, &enc_wait, L"bench", true);
-  auto decoder = NewVideoEnDecoder(kCodecTypeWebM, &dec_wait, L"bench", false);
-  enc_wait.set_drain(encoder.get());
-  dec_wait.set_drain(decoder.get());
+  // it, and none is dropped.
+  Waiter wait;
+  auto encoder = at.MakeWorker(&wait, true);
   const int n_frames = static_cast<int>(m.bgr.size());
   encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[0].data(), static_cast<uint32_t>(m.bgr[0].size()));
-  enc_wait.WaitFor(1);
-  auto t0 = Clock::now();
+  wait.WaitFor(1);
+  const auto t0 = Clock::now();
   for (int n = 1; n < n_frames; ++n) {
-    if (n >= 3) enc_wait.WaitFor(n - 1);
+    if (n >= 3) wait.WaitFor(n - 1);
     encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[n].data(), static_cast<uint32_t>(m.bgr[n].size()));
   }
-  s->encode_piped.push_back(Ms(enc_wait.WaitFor(n_frames) - t0) / (n_frames - 1));
+  s->encode_piped.push_back(Ms(wait.WaitFor(n_frames) - t0) / (n_frames - 1));
   if (encoder->dropped_frames() != 0) {
     std::fprintf(stderr, "video_codec: the pipelined encoder dropped frames\n");
     std::exit(1);
   }
+}
+
+// The worker decoding libvpx's packets, one at a time and then pipelined.
+void WorkerDecodeRound(const Material& m, const Placement& at, Series* s) {
+  {
+    Waiter wait;
+    auto decoder = at.MakeWorker(&wait, false);
+    std::vector<double> ms;
+    for (size_t n = 0; n < m.packets.size(); ++n) {
+      const auto t0 = Clock::now();
+      decoder->PushFrame(n == 0, kFps, m.w, m.h, m.packets[n].data(),
+                         static_cast<uint32_t>(m.packets[n].size()));
+      ms.push_back(Ms(wait.WaitFor(static_cast<int>(n) + 1) - t0));
+    }
+    AddSteady(ms, &s->decode);
+  }
+
+  // A decoder with a frame waiting would let the picture before it go, so
+  // each packet is handed over right after the picture before it, from
+  // the worker's own thread.
+  Waiter wait;
+  auto decoder = at.MakeWorker(&wait, false);
+  const int n_frames = static_cast<int>(m.packets.size());
   decoder->PushFrame(1, kFps, m.w, m.h, m.packets[0].data(),
                      static_cast<uint32_t>(m.packets[0].size()));
-  dec_wait.WaitFor(1);
-  dec_wait.set_next([&](int ready) {
+  wait.WaitFor(1);
+  wait.set_next([&](int ready) {
     if (ready < n_frames)
       decoder->PushFrame(0, kFps, m.w, m.h, m.packets[ready].data(),
                          static_cast<uint32_t>(m.packets[ready].size()));
   });
-  t0 = Clock::now();
+  const auto t0 = Clock::now();
   decoder->PushFrame(0, kFps, m.w, m.h, m.packets[1].data(),
                      static_cast<uint32_t>(m.packets[1].size()));
-  s->decode_piped.push_back(Ms(dec_wait.WaitFor(n_frames) - t0) / (n_frames - 1));
+  const auto end = wait.WaitFor(n_frames);
+  s->decode_piped.push_back(Ms(end - t0) / (n_frames - 1));
 }
 
-struct DirectCodec {
-  DirectCodec(int w, int h) {
+struct DirectEncoder {
+  DirectEncoder(int w, int h) {
     vpx_codec_enc_cfg_t cfg;
     vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0);
     cfg.g_w = w;
@@ -231,12 +290,8 @@ struct DirectCodec {
     cfg.rc_target_bitrate = VideoEnDecoder_WebM::TargetBitrate(w, h);
     cfg.g_timebase = {1, 1000};
     vpx_codec_enc_init(&enc, vpx_codec_vp8_cx(), &cfg, 0);
-    vpx_codec_dec_init(&dec, vpx_codec_vp8_dx(), nullptr, 0);
   }
-  ~DirectCodec() {
-    vpx_codec_destroy(&enc);
-    vpx_codec_destroy(&dec);
-  }
+  ~DirectEncoder() { vpx_codec_destroy(&enc); }
   // The frame's packet, kept in place; empty when none came.
   std::pair<const uint8_t*, size_t> Encode(vpx_image_t* img) {
     vpx_codec_encode(&enc, img, pts, 1000 / kFps, 0, VPX_DL_REALTIME);
@@ -249,7 +304,7 @@ struct DirectCodec {
     }
     return packet;
   }
-  vpx_codec_ctx_t enc, dec;
+  vpx_codec_ctx_t enc;
   vpx_codec_pts_t pts = 0;
 };
 
@@ -257,16 +312,12 @@ struct DirectCodec {
 // encoder put them; with `convert`, the same codec after the conversions
 // in the same thread, as a program fed with the games' frames would run.
 // With `keep`, the packets are kept in `m` for the decoders.
-void DirectRound(Material* m, bool convert, bool keep, std::vector<double>* enc_all,
-                 std::vector<double>* dec_all) {
-  DirectCodec codec(m->w, m->h);
+void DirectEncodeRound(Material* m, bool convert, bool keep, std::vector<double>* all) {
+  DirectEncoder codec(m->w, m->h);
   const int w = m->w, h = m->h;
   vpx_image_t img;
-  std::vector<uint8_t> scratch(static_cast<size_t>(w) * h * 3 / 2),
-      bgr(static_cast<size_t>(w) * h * 3);
-  // Encoding and decoding in passes of their own, so that neither finds
-  // its caches full of the other's tables and pictures.
-  std::vector<double> enc_ms, dec_ms;
+  std::vector<uint8_t> scratch(static_cast<size_t>(w) * h * 3 / 2);
+  std::vector<double> ms;
   for (size_t i = 0; i < m->i420.size(); ++i) {
     const auto t0 = Clock::now();
     if (convert) {
@@ -278,7 +329,7 @@ void DirectRound(Material* m, bool convert, bool keep, std::vector<double>* enc_
       vpx_img_wrap(&img, VPX_IMG_FMT_I420, w, h, 1, m->i420[i].data());
     }
     const auto [data, size] = codec.Encode(&img);
-    enc_ms.push_back(Ms(Clock::now() - t0));
+    ms.push_back(Ms(Clock::now() - t0));
     if (keep) {
       // The workers wait for an output per frame; a dropped frame has none.
       if (size == 0) {
@@ -288,21 +339,35 @@ void DirectRound(Material* m, bool convert, bool keep, std::vector<double>* enc_
       m->packets.emplace_back(data, data + size);
     }
   }
-  for (const std::vector<uint8_t>& packet : m->packets) {
+  AddSteady(ms, all);
+}
+
+// libvpx alone decoding its own packets, the pictures left in its frame
+// buffers; with `convert`, each picture converted after it in the same
+// thread.
+void DirectDecodeRound(const Material& m, bool convert, std::vector<double>* all) {
+  vpx_codec_ctx_t dec;
+  if (vpx_codec_dec_init(&dec, vpx_codec_vp8_dx(), nullptr, 0) != VPX_CODEC_OK) {
+    std::fprintf(stderr, "video_codec: no VP8 decoder\n");
+    std::exit(1);
+  }
+  std::vector<uint8_t> bgr(static_cast<size_t>(m.w) * m.h * 3);
+  std::vector<double> ms;
+  for (const std::vector<uint8_t>& packet : m.packets) {
     const auto t0 = Clock::now();
-    vpx_codec_decode(&codec.dec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
+    vpx_codec_decode(&dec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
     vpx_codec_iter_t it = nullptr;
-    while (vpx_image_t* out = vpx_codec_get_frame(&codec.dec, &it)) {
+    while (vpx_image_t* out = vpx_codec_get_frame(&dec, &it)) {
       if (convert) {
         ombrix::video::Yuv420ToBgrBottomUp({out->planes[0], out->planes[1], out->planes[2],
                                             out->stride[0], out->stride[1], out->stride[2]},
-                                           w, h, bgr.data());
+                                           m.w, m.h, bgr.data());
       }
     }
-    dec_ms.push_back(Ms(Clock::now() - t0));
+    ms.push_back(Ms(Clock::now() - t0));
   }
-  AddSteady(enc_ms, enc_all);
-  AddSteady(dec_ms, dec_all);
+  vpx_codec_destroy(&dec);
+  AddSteady(ms, all);
 }
 
 // Each conversion path alone, over every frame.
@@ -361,7 +426,7 @@ std::pair<double, double> ToolRun(const Material& m, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int count = 30, rounds = 7;
+  int count = 30, rounds = 9;
   bool one_core = false;
   for (int i = 1, positional = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--one-core") == 0) {
@@ -372,24 +437,31 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[i]));
     }
   }
-  if (one_core) {
-    // Threads made later inherit the mask.
-    const int cpu = sched_getcpu();
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu < 0 ? 0 : cpu, &set);
-    if (cpu < 0 || sched_setaffinity(0, sizeof(set), &set) != 0) {
-      std::perror("video_codec: --one-core");
-      return 1;
-    }
+  // The benchmark's own thread stays on the CPU it started on; each
+  // measurement's codecs run on the next of the others in turn (on the
+  // same one with --one-core).
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int home = sched_getcpu();
+  if (home < 0 || sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || !Placement::PinTo(home)) {
+    std::perror("video_codec: placing the threads");
+    return 1;
   }
+  std::vector<int> others;
+  for (int cpu = 0; cpu < CPU_SETSIZE && !one_core; ++cpu) {
+    if (cpu != home && CPU_ISSET(cpu, &allowed)) others.push_back(cpu);
+  }
+  size_t turn = 0;
+  auto next_cpu = [&] { return others.empty() ? home : others[turn++ % others.size()]; };
   const std::string load_before = LoadAverage();
   std::printf(
       "video codec: %d rounds of %d frames per size, interleaved; ms per frame, medians;\n"
       "%s; conversions run %s here\n"
       "targets at 1280x720: worker <= %.2fx libvpx alone (encode and decode); each conversion "
       "<= %.1f ms\n",
-      rounds, count, one_core ? "the whole process on one CPU" : "threads on any CPU",
+      rounds, count,
+      others.empty() ? "the whole process on one CPU"
+                     : "each measurement's codecs on one CPU, the frames handed over from another",
       ombrix::video::ConversionPathName(ombrix::video::ActiveConversionPath()), kWorkerTarget,
       kConvertTargetMs);
   std::fflush(stdout);
@@ -419,9 +491,17 @@ int main(int argc, char** argv) {
     for (int k = 0; k < kSizes; ++k) {
       // The first round's libvpx alone makes the packets every decoder
       // is given.
-      DirectRound(&material[k], false, r == 0, &alone_enc[k], &alone_dec[k]);
-      WorkerRound(material[k], &worker[k]);
-      DirectRound(&material[k], true, false, &conv_enc[k], &conv_dec[k]);
+      Material& m = material[k];
+      const Placement encoding(home, next_cpu());
+      encoding.Run([&] { DirectEncodeRound(&m, false, r == 0, &alone_enc[k]); });
+      WorkerEncodeRound(m, encoding, &worker[k]);
+      encoding.Run([&] { DirectEncodeRound(&m, true, false, &conv_enc[k]); });
+      for (int d = 0; d < kDecodePasses; ++d) {
+        const Placement decoding(home, next_cpu());
+        decoding.Run([&] { DirectDecodeRound(m, false, &alone_dec[k]); });
+        WorkerDecodeRound(m, decoding, &worker[k]);
+        decoding.Run([&] { DirectDecodeRound(m, true, &conv_dec[k]); });
+      }
       ConvertRound(material[k], &convert[k]);
     }
   }
