@@ -6,6 +6,7 @@
 
 #include "runtime/logmaker/log.h"
 #include "runtime/net/net_address.h"
+#include "runtime/net/udt/udt_socket_reaper.h"
 
 namespace brx::net::udt {
 
@@ -130,8 +131,9 @@ void UDTServiceClient::CloseSocket() {
   UDTSOCKET socket = socket_.exchange(UDT::INVALID_SOCK);
   if (socket == UDT::INVALID_SOCK) return;
   // A connected socket is the service's to close (a stop has closed it
-  // already); one that never connected is still this client's.
-  if (!CloseConnection(connection_) && !connected_.load()) UDT::close(socket);
+  // already); one that never connected is still this client's, and may be
+  // one that libudt is still connecting.
+  if (!CloseConnection(connection_) && !connected_.load()) CloseWhenSettled(socket);
   buffer_.Clear();
   Clear();
 }

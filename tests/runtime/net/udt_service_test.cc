@@ -322,6 +322,23 @@ TEST(UDTServiceTest, PeerGoingAwayIsOneOnCloseAndTheServerKeepsAccepting) {
   ASSERT_TRUE(WaitUntil([&] { return server.heard.closes.load() == 2; }));
   ASSERT_TRUE(WaitUntil([&] { return second.heard.closes.load() == 1; }));
   EXPECT_FALSE(second.IsConnected());
+
+  // A peer that leaves the moment it is accepted, while its own side of
+  // the handshake may still be settling, ends nothing but itself.
+  Server another;
+  ASSERT_TRUE(another.Initial(0));
+  {
+    Client hasty;
+    ASSERT_TRUE(hasty.Initial(0));
+    hasty.Connect("127.0.0.1", another.local_port());
+    ASSERT_TRUE(WaitUntil([&] { return another.heard.accepts.load() == 1; }));
+  }
+  Client after;
+  ASSERT_TRUE(after.Initial(0));
+  after.Connect("127.0.0.1", another.local_port());
+  ASSERT_TRUE(WaitUntil([&] { return after.heard.connects.load() == 1; }));
+  EXPECT_EQ(after.heard.last_error.load(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return another.heard.accepts.load() == 2; }));
 }
 
 TEST(UDTServiceTest, CorruptStreamClosesThatPeerWithMinusOne) {
