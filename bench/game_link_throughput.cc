@@ -7,11 +7,21 @@
 //
 // Round trips are timed by a game on a bare blocking socket, so they count
 // only the client's own hops (read thread, GUI thread, write), as the raw
-// echo counts only its one thread. The 64-byte round trip is measured in
-// two placements, both ends on one CPU and the two ends on two CPUs (the
+// echo counts only its one thread. Round trips are measured in two
+// placements, both ends on one CPU and the two ends on two CPUs (the
 // game, or the raw writer, on one; the client's threads, or the raw echo,
-// on the other): its cost differs several times over between them, so an
-// unpinned figure would tell only where the scheduler put the threads.
+// on the other): a 64-byte trip's cost differs several times over between
+// them, so an unpinned figure would tell only where the scheduler put the
+// threads. The 0.9 MB trip is also printed unpinned, without a target:
+// its tail there depends on whether the client's read thread and GUI
+// thread drew one CPU or two. On two, the GUI thread's send of the answer
+// copies 0.9 MB into socket buffers on a CPU whose caches hold none of
+// them, while the raw echo (and the read thread, on the same CPU) sends
+// into the buffers its own receive just freed.
+//
+// The bare game sends each frame as the raw writer does, in one send from
+// one buffer: a frame described to the kernel in pieces (a sendmsg of the
+// header and the body) costs it 1.1 to 1.6 times as much for 64 bytes.
 // The one-way figures use the bare game too: the raw baseline has one
 // writer and one reader, and the game simulator's pipe client would add a
 // write queue, a read thread and a pump of its own (on the game's side,
@@ -47,13 +57,13 @@
 //
 // Targets: throughput >= 0.8 x raw, 0.9 MB frames >= 0.9 x raw, five
 // games >= 0.6 x raw, round trips (p50 and p99) <= 2 x raw, per hand-over
-// on one CPU. Messages are sent with a bounded number in flight
+// for 64 bytes on one CPU (a 0.9 MB trip is the copying of its bytes, which
+// both sides do alike, more than switches). Messages are sent with a bounded number in flight
 // (kToClientInFlight, kToGameInFlight, kSmallInFlight).
 #include <dirent.h>
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -441,6 +451,14 @@ std::vector<uint8_t> LargeBody() {
       *gamesim::FindMessage(gamesim::HookToClientMessages(), "VEDIO_STREAM"), m);
 }
 
+// A message body with its 4-byte length in front, ready to be sent.
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> frame(body.size() + 4);
+  for (int i = 0; i < 4; ++i) frame[i] = static_cast<uint8_t>(frame.size() >> (8 * i));
+  std::copy(body.begin(), body.end(), frame.begin() + 4);
+  return frame;
+}
+
 // A game on a bare blocking socket, attached to the first free name.
 class BareGame {
  public:
@@ -470,37 +488,16 @@ class BareGame {
     setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     std::vector<uint8_t> attach = {0, 0, 0, 0, static_cast<uint8_t>(2 * game_id.size()), 0, 0, 0};
     for (char c : game_id) attach.insert(attach.end(), {static_cast<uint8_t>(c), 0});
-    Send(attach);
+    Send(Framed(attach));
     for (int i = 0; i < 5; ++i) Receive();  // the handshake
   }
   ~BareGame() {
     if (fd_ >= 0) close(fd_);
   }
   bool ok() const { return fd_ >= 0; }
-  // One frame in one call, as the raw writer sends its frame: a header
-  // sent apart would wake the client's read thread twice.
-  bool Send(const std::vector<uint8_t>& body) {
-    uint8_t header[4];
-    uint32_t length = static_cast<uint32_t>(body.size() + 4);
-    for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(length >> (8 * i));
-    iovec parts[2] = {{header, 4}, {const_cast<uint8_t*>(body.data()), body.size()}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    for (size_t left = length; left > 0;) {
-      ssize_t n = sendmsg(fd_, &message, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      left -= static_cast<size_t>(n);
-      while (n > 0 && message.msg_iovlen > 0) {
-        size_t take = std::min(static_cast<size_t>(n), message.msg_iov->iov_len);
-        message.msg_iov->iov_base = static_cast<uint8_t*>(message.msg_iov->iov_base) + take;
-        message.msg_iov->iov_len -= take;
-        n -= static_cast<ssize_t>(take);
-        if (message.msg_iov->iov_len == 0) ++message.msg_iov, --message.msg_iovlen;
-      }
-    }
-    return true;
-  }
+  // A frame (Framed) in one send from one buffer, as the raw writer sends
+  // its frame (see the top of this file).
+  bool Send(const std::vector<uint8_t>& frame) { return WriteAll(fd_, frame.data(), frame.size()); }
   // One whole frame; its length. Reads as much as is there, as the raw
   // reader reads its frame whole, rather than the header and the body
   // apart: up to kFirstRead while the frame's length is unknown, then the
@@ -541,7 +538,7 @@ class BareGame {
 
 // With a placement, the bare game (this thread) is one end and the
 // client's threads (read, GUI, write) are the other.
-Latency BareRoundTrips(GameLinkHost& host, BareGame& game, const std::vector<uint8_t>& body,
+Latency BareRoundTrips(GameLinkHost& host, BareGame& game, const std::vector<uint8_t>& frame,
                        const IPCMessage& reply, int count, const Cpus* cpus = nullptr,
                        Placement placement = Placement::kTwoCpus) {
   host.SetReply(&reply);
@@ -551,7 +548,7 @@ Latency BareRoundTrips(GameLinkHost& host, BareGame& game, const std::vector<uin
     if (cpus) place = std::make_unique<ScopedPlacement>(*cpus, placement);
     for (int i = 0; i < count; ++i) {
       auto start = Clock::now();
-      game.Send(body);
+      game.Send(frame);
       game.Receive();
       us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
@@ -563,7 +560,7 @@ Latency BareRoundTrips(GameLinkHost& host, BareGame& game, const std::vector<uin
 // Five bare games push `count` frames each at once, with a few in flight
 // per game; MB/s of what the GUI thread's handler got.
 double FiveGamesPushing(GameLinkHost& host, const std::string& pipe_dir,
-                        const std::vector<uint8_t>& body, int count) {
+                        const std::vector<uint8_t>& frame, int count) {
   constexpr int kGames = 5, kInFlight = 4;
   std::vector<std::unique_ptr<BareGame>> games;
   for (int g = 0; g < kGames; ++g) {
@@ -582,29 +579,29 @@ double FiveGamesPushing(GameLinkHost& host, const std::string& pipe_dir,
       for (int i = 0; i < count; ++i) {
         uint64_t mine = sent.fetch_add(1);
         if (mine >= kGames * kInFlight) host.WaitHandled(base + mine - kGames * kInFlight + 1);
-        games[g]->Send(body);
+        games[g]->Send(frame);
       }
     });
   for (auto& t : threads) t.join();
   host.WaitHandled(base + kGames * count);
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return double(body.size() + 4) * kGames * count / seconds / 1e6;
+  return double(frame.size()) * kGames * count / seconds / 1e6;
 }
 
 // Game to client on the bare game: it writes each frame on its blocking
 // socket, with `window` frames in flight; MB/s of what the GUI thread's
 // handler got.
-double BareThroughputToClient(GameLinkHost& host, BareGame& game, const std::vector<uint8_t>& body,
+double BareThroughputToClient(GameLinkHost& host, BareGame& game, const std::vector<uint8_t>& frame,
                               int count, int window) {
   uint64_t base = host.handled();
   auto start = Clock::now();
   for (int i = 0; i < count; ++i) {
     WaitForWindow(host.handled_counter(), base, i, window);
-    game.Send(body);
+    game.Send(frame);
   }
   host.WaitHandled(base + count);
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return double(body.size() + 4) * count / seconds / 1e6;
+  return double(frame.size()) * count / seconds / 1e6;
 }
 
 // Client to game on the bare game: another thread sends (as the codec
@@ -749,8 +746,12 @@ int main(int argc, char** argv) {
       {"round trip 64 B, one CPU, p99", "us", false},
       {"round trip 64 B, two CPUs, p50", "us", false},
       {"round trip 64 B, two CPUs, p99", "us", false},
-      {"round trip 0.9 MB, p50", "us", false},
-      {"round trip 0.9 MB, p99", "us", false},
+      {"round trip 0.9 MB, one CPU, p50", "us", false},
+      {"round trip 0.9 MB, one CPU, p99", "us", false},
+      {"round trip 0.9 MB, two CPUs, p50", "us", false},
+      {"round trip 0.9 MB, two CPUs, p99", "us", false},
+      {"round trip 0.9 MB, unpinned, p50", "us", false},
+      {"round trip 0.9 MB, unpinned, p99", "us", false},
       {"game -> client 64 B", "MB/s", true},
       {"client -> game 64 B", "MB/s", true},
       {"game -> client 64 B, simulator", "MB/s", true},
@@ -786,6 +787,7 @@ int main(int argc, char** argv) {
     });
 
     std::vector<uint8_t> small = SmallBody(), large = LargeBody();
+    const std::vector<uint8_t> small_frame = Framed(small), large_frame = Framed(large);
     COBMSG_S2C_SERVERTIME small_reply(std::wstring(26, L'y'));  // 64 bytes framed
     std::vector<uint8_t> pixels(kFrameBytes, 0x40);
     COBMSG_S2C_VEDIO_STREAM large_reply(false, 25, kWidth, kHeight, pixels.data(),
@@ -796,7 +798,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "the bare game could not attach\n");
       return 1;
     }
-    BareRoundTrips(host, bare, small, small_reply, 2000);  // warm-up
+    BareRoundTrips(host, bare, small_frame, small_reply, 2000);  // warm-up
     RawRoundTrips(64, 2000);
     // A round trip's p50 and p99 come from one run of each side.
     auto round_trips = [&](int round, Figure& p50, Figure& p99, auto raw_side, auto link_side) {
@@ -820,24 +822,34 @@ int main(int argc, char** argv) {
     const size_t small_in = small.size() + 4, large_in = large.size() + 4;
     const size_t small_out = small_reply.size() + 4, large_out = large_reply.size() + 4;
     for (int round = 0; round < rounds; ++round) {
-      for (Placement placement : {Placement::kOneCpu, Placement::kTwoCpus}) {
-        std::string name = std::string("round trip 64 B, ") + PlacementName(placement);
-        round_trips(
-            round, figure((name + ", p50").c_str()), figure((name + ", p99").c_str()),
-            [&] { return RawRoundTrips(small_in, small_rt, &cpus, placement); },
-            [&] {
-              return BareRoundTrips(host, bare, small, small_reply, small_rt, &cpus, placement);
-            });
+      for (bool large_trip : {false, true}) {
+        for (Placement placement : {Placement::kOneCpu, Placement::kTwoCpus}) {
+          std::string name = std::string("round trip ") + (large_trip ? "0.9 MB, " : "64 B, ") +
+                             PlacementName(placement);
+          round_trips(
+              round, figure((name + ", p50").c_str()), figure((name + ", p99").c_str()),
+              [&] {
+                return large_trip ? RawRoundTrips(large_in, large_rt, &cpus, placement)
+                                  : RawRoundTrips(small_in, small_rt, &cpus, placement);
+              },
+              [&] {
+                return large_trip ? BareRoundTrips(host, bare, large_frame, large_reply, large_rt,
+                                                   &cpus, placement)
+                                  : BareRoundTrips(host, bare, small_frame, small_reply, small_rt,
+                                                   &cpus, placement);
+              });
+        }
       }
       round_trips(
-          round, figure("round trip 0.9 MB, p50"), figure("round trip 0.9 MB, p99"),
+          round, figure("round trip 0.9 MB, unpinned, p50"),
+          figure("round trip 0.9 MB, unpinned, p99"),
           [&] { return RawRoundTrips(large_in, large_rt); },
-          [&] { return BareRoundTrips(host, bare, large, large_reply, large_rt); });
+          [&] { return BareRoundTrips(host, bare, large_frame, large_reply, large_rt); });
       figure("game -> client 64 B").Measure(round, raw_small(small_in), [&] {
-        return BareThroughputToClient(host, bare, small, small_tp, kSmallInFlight);
+        return BareThroughputToClient(host, bare, small_frame, small_tp, kSmallInFlight);
       });
       figure("client -> game 64 B").Measure(round, raw_small(small_out), [&] {
-        return BareThroughputToGame(host, bare, small, small_reply, small_tp, kSmallInFlight);
+        return BareThroughputToGame(host, bare, small_frame, small_reply, small_tp, kSmallInFlight);
       });
       figure("game -> client 64 B, simulator").Measure(round, raw_small(small_in), [&] {
         return LinkThroughputToClient(link, small, small_tp, kSmallInFlight);
@@ -846,10 +858,11 @@ int main(int argc, char** argv) {
         return LinkThroughputToGame(link, small, small_reply, small_tp, kSmallInFlight);
       });
       figure("game -> client 0.9 MB").Measure(round, raw(large_in, large_tp), [&] {
-        return BareThroughputToClient(host, bare, large, large_tp, kToClientInFlight);
+        return BareThroughputToClient(host, bare, large_frame, large_tp, kToClientInFlight);
       });
       figure("client -> game 0.9 MB").Measure(round, raw(large_out, large_tp), [&] {
-        return BareThroughputToGame(host, bare, small, large_reply, large_tp, kToGameInFlight);
+        return BareThroughputToGame(host, bare, small_frame, large_reply, large_tp,
+                                    kToGameInFlight);
       });
       figure("game -> client 0.9 MB, simulator").Measure(round, raw(large_in, large_tp), [&] {
         return LinkThroughputToClient(link, large, large_tp, kToClientInFlight);
@@ -863,12 +876,12 @@ int main(int argc, char** argv) {
   {
     // Five games: every name taken by a pushing game.
     GameLinkHost host(folder);
-    std::vector<uint8_t> large = LargeBody();
+    const std::vector<uint8_t> large_frame = Framed(LargeBody());
     for (int round = 0; round < rounds; ++round)
       figure("five games -> client 0.9 MB")
           .Measure(
-              round, [&] { return RawFiveReader(large.size() + 4, five_tp); },
-              [&] { return FiveGamesPushing(host, folder + "/pipes", large, five_tp); });
+              round, [&] { return RawFiveReader(large_frame.size(), five_tp); },
+              [&] { return FiveGamesPushing(host, folder + "/pipes", large_frame, five_tp); });
   }
   std::filesystem::remove_all(folder);
   const std::string load_after = bench::LoadAverage();
@@ -882,7 +895,8 @@ int main(int argc, char** argv) {
     double ours = Median(f.link), raw = Median(f.raw);
     printf("%-38s %12.1f %12.1f %-5s ratio %.2f %s\n", f.what, ours, raw, f.unit, ours / raw,
            is(f, "simulator")                      ? "(with the harness's hops)"
-           : is(f, "one CPU")                      ? "(3 hand-overs against 2: target below)"
+           : is(f, "64 B, one CPU")                ? "(3 hand-overs against 2: target below)"
+           : is(f, "unpinned")                     ? "(where the scheduler put them: no target)"
            : !f.higher_is_better                   ? "(target <= 2.00)"
            : std::string(f.what).find("five") == 0 ? "(target >= 0.60)"
            : is(f, "0.9 MB")                       ? "(target >= 0.90)"

@@ -79,10 +79,18 @@ int SocketWriteServiceImpl::WriteSome(ConnectionId connection, const iovec* part
       if (parts[i].iov_len - skip == 0) continue;
       rest[n_rest++] = {static_cast<uint8_t*>(parts[i].iov_base) + skip, parts[i].iov_len - skip};
     }
-    msghdr message{};
-    message.msg_iov = rest;
-    message.msg_iovlen = static_cast<size_t>(n_rest);
-    ssize_t n = sendmsg(socket->get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n;
+    if (n_rest == 1) {
+      // One buffer (a joined small message, or what is left of a part):
+      // the kernel takes it for less than the same bytes described as a
+      // vector.
+      n = send(socket->get(), rest[0].iov_base, rest[0].iov_len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } else {
+      msghdr message{};
+      message.msg_iov = rest;
+      message.msg_iovlen = static_cast<size_t>(n_rest);
+      n = sendmsg(socket->get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return EAGAIN;
     if (n <= 0) {
