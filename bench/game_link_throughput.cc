@@ -28,9 +28,12 @@
 // which is not the client) that the figure would be charged with. They
 // are printed as well, marked, for reference. Raw gets its best reader:
 // for 0.9 MB frames one that asks for a whole frame a call; for 64-byte
-// frames the better, round by round, of one that reads frame by frame
-// (it never runs dry, so its writer never has to wake it) and one that
-// takes all there is a call, as the client's read thread does. Five games
+// frames the better, by its median over the rounds, of one that reads
+// frame by frame (it never runs dry, so its writer never has to wake it)
+// and one that takes all there is a call, as the client's read thread
+// does. Not the better of the two round by round: a single run swings by
+// a fifth from one to the next, so the larger of two runs would be raw's
+// luck measured against one run of ours, some 10% for nothing. Five games
 // pushing frames at once are compared with one epoll thread reading five
 // raw sockets.
 //
@@ -710,6 +713,7 @@ struct Figure {
   const char* unit;
   bool higher_is_better;
   std::vector<double> link, raw;
+  std::vector<double> raw_other;  // raw's other way, when it has two
 
   bool wanted() const {
     return only_exact ? only == what : std::string(what).find(only) != std::string::npos;
@@ -719,6 +723,21 @@ struct Figure {
     if (!wanted()) return;
     InTurn(
         round, [&] { raw.push_back(raw_side()); }, [&] { link.push_back(link_side()); });
+  }
+  // Raw measured two ways each round; the better way by its median counts.
+  template <typename Raw, typename RawOther, typename Ours>
+  void Measure(int round, Raw raw_side, RawOther raw_other_side, Ours link_side) {
+    if (!wanted()) return;
+    InTurn(
+        round,
+        [&] {
+          raw.push_back(raw_side());
+          raw_other.push_back(raw_other_side());
+        },
+        [&] { link.push_back(link_side()); });
+  }
+  double RawMedian() const {
+    return raw_other.empty() ? Median(raw) : std::max(Median(raw), Median(raw_other));
   }
 };
 
@@ -813,11 +832,9 @@ int main(int argc, char** argv) {
     auto raw = [](size_t frame, int count) {
       return [frame, count] { return RawThroughput(frame, count); };
     };
-    // Small frames: raw at the better of its two readers.
-    auto raw_small = [](size_t frame) {
-      return [frame] {
-        return std::max(RawThroughput(frame, small_tp), RawThroughput(frame, small_tp, true));
-      };
+    // Small frames: raw with either of its two readers.
+    auto raw_small = [](size_t frame, bool bulk) {
+      return [frame, bulk] { return RawThroughput(frame, small_tp, bulk); };
     };
     const size_t small_in = small.size() + 4, large_in = large.size() + 4;
     const size_t small_out = small_reply.size() + 4, large_out = large_reply.size() + 4;
@@ -845,18 +862,22 @@ int main(int argc, char** argv) {
           figure("round trip 0.9 MB, unpinned, p99"),
           [&] { return RawRoundTrips(large_in, large_rt); },
           [&] { return BareRoundTrips(host, bare, large_frame, large_reply, large_rt); });
-      figure("game -> client 64 B").Measure(round, raw_small(small_in), [&] {
-        return BareThroughputToClient(host, bare, small_frame, small_tp, kSmallInFlight);
-      });
-      figure("client -> game 64 B").Measure(round, raw_small(small_out), [&] {
-        return BareThroughputToGame(host, bare, small_frame, small_reply, small_tp, kSmallInFlight);
-      });
-      figure("game -> client 64 B, simulator").Measure(round, raw_small(small_in), [&] {
-        return LinkThroughputToClient(link, small, small_tp, kSmallInFlight);
-      });
-      figure("client -> game 64 B, simulator").Measure(round, raw_small(small_out), [&] {
-        return LinkThroughputToGame(link, small, small_reply, small_tp, kSmallInFlight);
-      });
+      figure("game -> client 64 B")
+          .Measure(round, raw_small(small_in, false), raw_small(small_in, true), [&] {
+            return BareThroughputToClient(host, bare, small_frame, small_tp, kSmallInFlight);
+          });
+      figure("client -> game 64 B")
+          .Measure(round, raw_small(small_out, false), raw_small(small_out, true), [&] {
+            return BareThroughputToGame(host, bare, small_frame, small_reply, small_tp,
+                                        kSmallInFlight);
+          });
+      figure("game -> client 64 B, simulator")
+          .Measure(round, raw_small(small_in, false), raw_small(small_in, true),
+                   [&] { return LinkThroughputToClient(link, small, small_tp, kSmallInFlight); });
+      figure("client -> game 64 B, simulator")
+          .Measure(round, raw_small(small_out, false), raw_small(small_out, true), [&] {
+            return LinkThroughputToGame(link, small, small_reply, small_tp, kSmallInFlight);
+          });
       figure("game -> client 0.9 MB").Measure(round, raw(large_in, large_tp), [&] {
         return BareThroughputToClient(host, bare, large_frame, large_tp, kToClientInFlight);
       });
@@ -892,7 +913,7 @@ int main(int argc, char** argv) {
   };
   for (const Figure& f : figures) {
     if (f.link.empty()) continue;
-    double ours = Median(f.link), raw = Median(f.raw);
+    double ours = Median(f.link), raw = f.RawMedian();
     printf("%-38s %12.1f %12.1f %-5s ratio %.2f %s\n", f.what, ours, raw, f.unit, ours / raw,
            is(f, "simulator")                      ? "(with the harness's hops)"
            : is(f, "64 B, one CPU")                ? "(3 hand-overs against 2: target below)"
