@@ -736,8 +736,20 @@ struct Figure {
         },
         [&] { link.push_back(link_side()); });
   }
-  double RawMedian() const {
-    return raw_other.empty() ? Median(raw) : std::max(Median(raw), Median(raw_other));
+  const std::vector<double>& RawRuns() const {
+    return raw_other.empty() || Median(raw) >= Median(raw_other) ? raw : raw_other;
+  }
+  double RawMedian() const { return Median(RawRuns()); }
+  // The lowest and highest ratio of one round's runs: how far a single
+  // round can stray from the medians.
+  std::pair<double, double> RoundRatios() const {
+    const std::vector<double>& base = RawRuns();
+    std::pair<double, double> range{1e9, 0};
+    for (size_t i = 0; i < link.size() && i < base.size(); ++i) {
+      range.first = std::min(range.first, link[i] / base[i]);
+      range.second = std::max(range.second, link[i] / base[i]);
+    }
+    return range;
   }
 };
 
@@ -914,7 +926,9 @@ int main(int argc, char** argv) {
   for (const Figure& f : figures) {
     if (f.link.empty()) continue;
     double ours = Median(f.link), raw = f.RawMedian();
-    printf("%-38s %12.1f %12.1f %-5s ratio %.2f %s\n", f.what, ours, raw, f.unit, ours / raw,
+    auto [lowest, highest] = f.RoundRatios();
+    printf("%-38s %12.1f %12.1f %-5s ratio %.2f (rounds %.2f-%.2f) %s\n", f.what, ours, raw, f.unit,
+           ours / raw, lowest, highest,
            is(f, "simulator")                      ? "(with the harness's hops)"
            : is(f, "64 B, one CPU")                ? "(3 hand-overs against 2: target below)"
            : is(f, "unpinned")                     ? "(where the scheduler put them: no target)"
