@@ -207,22 +207,28 @@ class Placement {
   const int home_, cpu_;
 };
 
+// A fresh worker fed one input at a time, each pushed once the output of
+// the one before it came; adds the steady frames' times to `into` and
+// returns the bytes of the outputs. A decoder's first packet reinitialises.
+size_t WorkerOneAtATime(const Material& m, const std::vector<std::vector<uint8_t>>& inputs,
+                        bool encode, const Placement& at, std::vector<double>* into) {
+  Waiter wait;
+  auto worker = at.MakeWorker(&wait, encode);
+  std::vector<double> ms;
+  for (size_t n = 0; n < inputs.size(); ++n) {
+    const auto t0 = Clock::now();
+    worker->PushFrame(!encode && n == 0, kFps, m.w, m.h, inputs[n].data(),
+                      static_cast<uint32_t>(inputs[n].size()));
+    ms.push_back(Ms(wait.WaitFor(static_cast<int>(n) + 1) - t0));
+  }
+  AddSteady(ms, into);
+  return wait.bytes();
+}
+
 // The worker, one frame at a time and then pipelined, encoding the BGR
 // frames.
 void WorkerEncodeRound(const Material& m, const Placement& at, Series* s) {
-  {
-    Waiter wait;
-    auto encoder = at.MakeWorker(&wait, true);
-    std::vector<double> ms;
-    for (size_t n = 0; n < m.bgr.size(); ++n) {
-      const auto t0 = Clock::now();
-      encoder->PushFrame(0, kFps, m.w, m.h, m.bgr[n].data(),
-                         static_cast<uint32_t>(m.bgr[n].size()));
-      ms.push_back(Ms(wait.WaitFor(static_cast<int>(n) + 1) - t0));
-    }
-    AddSteady(ms, &s->encode);
-    s->encoded_bytes = wait.bytes();
-  }
+  s->encoded_bytes = WorkerOneAtATime(m, m.bgr, true, at, &s->encode);
 
   // Pipelined; the first frame opens the codec and is left out. The
   // encoder's queue holds two pictures, so the game keeps one waiting
@@ -247,18 +253,7 @@ void WorkerEncodeRound(const Material& m, const Placement& at, Series* s) {
 
 // The worker decoding libvpx's packets, one at a time and then pipelined.
 void WorkerDecodeRound(const Material& m, const Placement& at, Series* s) {
-  {
-    Waiter wait;
-    auto decoder = at.MakeWorker(&wait, false);
-    std::vector<double> ms;
-    for (size_t n = 0; n < m.packets.size(); ++n) {
-      const auto t0 = Clock::now();
-      decoder->PushFrame(n == 0, kFps, m.w, m.h, m.packets[n].data(),
-                         static_cast<uint32_t>(m.packets[n].size()));
-      ms.push_back(Ms(wait.WaitFor(static_cast<int>(n) + 1) - t0));
-    }
-    AddSteady(ms, &s->decode);
-  }
+  WorkerOneAtATime(m, m.packets, false, at, &s->decode);
 
   // A decoder with a frame waiting would let the picture before it go, so
   // each packet is handed over right after the picture before it, from
