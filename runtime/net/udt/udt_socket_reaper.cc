@@ -28,8 +28,9 @@ class SocketReaper {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
-    // The process is ending: what is left is closed as it stands.
-    for (const Waiting& w : waiting_) UDT::close(w.socket);
+    // The process is ending. A socket still waiting is left to libudt,
+    // which goes with the process: closed now, it could be the very close
+    // mid-handshake that this reaper keeps from ending the process.
   }
 
   void Add(UDTSOCKET socket) {
