@@ -8,9 +8,10 @@
 
 // Payloads of the web replies that several parts share, fired on the
 // numbered event chain on the main thread (a reply that its requester
-// alone needs goes to the request's callback instead: web_replies.h). As the core's payloads, they
-// live in namespace `payload` because each carries the name of its event id; a handler subscribes
-// to the payload's type and takes it as it is:
+// alone needs goes to the request's callback instead: web_replies.h). As
+// the core's payloads, they live in namespace `payload` because each
+// carries the name of its event id; a handler subscribes to the payload's
+// type and takes it as it is:
 //
 //   subscription_ = chain->Subscribe<payload::SEVENT_RESPONSE_UserLogin>(
 //       [this](const payload::SEVENT_RESPONSE_UserLogin& login) { if (login.ok) ... });

@@ -39,10 +39,7 @@ void OBLogicWeb_User::RegisterEvents(WebLogicManager* manager) {
   manager_ = manager;
   EventChain* chain = manager_->chain();
   subscriptions_.push_back(chain->Subscribe(this, &OBLogicWeb_User::OnUserLogin));
-  subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
-      [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& login) {
-        OnUserLoginByTicket(login);
-      }));
+  subscriptions_.push_back(chain->Subscribe(this, &OBLogicWeb_User::OnUserLoginByTicket));
   subscriptions_.push_back(chain->Subscribe<payload::SEVENT_RESPONSE_BeforeUserLogout>(
       [this](const payload::SEVENT_RESPONSE_BeforeUserLogout&) { OnBeforeUserLogout(); }));
 }

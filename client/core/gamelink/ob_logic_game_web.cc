@@ -38,10 +38,7 @@ void OBLogicGameWeb::Start() {
   server_.Register(COBMSG_C2S_SETNICKNAME::kId, this, &OBLogicGameWeb::OnSetNickName);
   server_.Register(COBMSG_C2S_POSTBLOG::kId, this, &OBLogicGameWeb::OnPostBlog);
   Subscribe(this, &OBLogicGameWeb::OnUserLogin);
-  Subscribe<payload::SEVENT_RESPONSE_UserLoginByTicket>(
-      [this](const payload::SEVENT_RESPONSE_UserLoginByTicket& reply) {
-        OnUserLoginByTicket(reply);
-      });
+  Subscribe(this, &OBLogicGameWeb::OnUserLoginByTicket);
   Subscribe<payload::SEVENT_RESPONSE_UserLogout>(
       [this](const payload::SEVENT_RESPONSE_UserLogout&) { OnUserLogout(); });
   // The counters changed: read again from the user object.
@@ -51,10 +48,7 @@ void OBLogicGameWeb::Start() {
   Subscribe<payload::SEVENT_RESPONSE_ResetAboutUserCount>(prompt);
   Subscribe<payload::SEVENT_RESPONSE_ResetMessageCount>(prompt);
   Subscribe<payload::SEVENT_RESPONSE_ResetFansCount>(prompt);
-  Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
-      [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& reply) {
-        OnUserAccount(reply);
-      });
+  Subscribe(this, &OBLogicGameWeb::OnUserAccount);
   Subscribe(this, &OBLogicGameWeb::OnServerTime);
   Subscribe(this, &OBLogicGameWeb::OnGameDetach);
 }

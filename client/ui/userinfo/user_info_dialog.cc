@@ -120,10 +120,7 @@ void CUserInfoDialog::InitControls() {
   city_info_.LoadCityInfo(skin_folder_ + L"/CityInfo.txt");
 
   subscriptions_.push_back(events_->Subscribe(this, &CUserInfoDialog::OnHeadPictureRefresh));
-  subscriptions_.push_back(events_->Subscribe<payload::SEVENT_RESPONSE_GetUserAccountByAccount>(
-      [this](const payload::SEVENT_RESPONSE_GetUserAccountByAccount& e) {
-        OnAccountRefreshed(e);
-      }));
+  subscriptions_.push_back(events_->Subscribe(this, &CUserInfoDialog::OnAccountRefreshed));
 }
 
 LRESULT CUserInfoDialog::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
